@@ -1,0 +1,166 @@
+#include "settings/settings.h"
+
+#include "app/file_exception.h"
+#include "settings_file.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using SettingsRead = SettingsFileTest;
+using SettingsWrite = SettingsFileTest;
+using SettingsRemove = SettingsFileTest;
+
+TEST_F(SettingsRead, WithoutAFileEveryKeyReadsItsDefaultAndNoFileAppears)
+{
+    const struct {
+        Setting setting;
+        int expected;
+    } cases[] = {{kLanguage, 1}, {kHighspeed, 1}, {kPagesync, 0}, {kNosound, 0}, {kTrailbug, 0}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(ReadSetting(c.setting.key, c.setting.fallback), c.expected) << c.setting.key;
+    }
+    EXPECT_FALSE(settings_file::Exists());
+}
+
+TEST_F(SettingsRead, StoredValuesWinOverDefaultsAndAbsentKeysKeepThem)
+{
+    settings_file::Write("[Other]\r\nlanguage=7\r\n[DirectX Errors]\r\nlanguage=0\r\nnosound=1\r\n"
+                         "trailbug=-3\r\n");
+    EXPECT_EQ(ReadSetting("language", 1), 0);
+    EXPECT_EQ(ReadSetting("nosound", 0), 1);
+    EXPECT_EQ(ReadSetting("trailbug", 0), -3);
+    EXPECT_EQ(ReadSetting("highspeed", 1), 1);
+    EXPECT_EQ(ReadSetting("pagesync", 0), 0);
+}
+
+TEST_F(SettingsWrite, FirstWriteCreatesTheSectionWithThatOneKey)
+{
+    ASSERT_TRUE(WriteSetting("nosound", "1"));
+    EXPECT_EQ(settings_file::Read(), "[DirectX Errors]\r\nnosound=1\r\n");
+    EXPECT_EQ(ReadSetting("nosound", 0), 1);
+}
+
+TEST_F(SettingsWrite, RewritingAKeyChangesOnlyItsLine)
+{
+    const std::string before = "; written by hand\r\n"
+                               "[Video]\r\n"
+                               "mode=640x480\r\n"
+                               "[DirectX Errors]\r\n"
+                               "; the games read these\r\n"
+                               "language=0\r\n"
+                               "highspeed=1\r\n"
+                               "nosound=0\r\n"
+                               "[Sound]\r\n"
+                               "volume=80\r\n";
+    settings_file::Write(before);
+
+    ASSERT_TRUE(WriteSetting("highspeed", "0"));
+
+    std::string expected = before;
+    expected.replace(expected.find("highspeed=1"), 11, "highspeed=0");
+    EXPECT_EQ(settings_file::Read(), expected);
+}
+
+TEST_F(SettingsWrite, AFailedWriteSaysWhyAndLeavesTheFileAsItWas)
+{
+    const std::string before = "[DirectX Errors]\r\nlanguage=0\r\nhighspeed=1\r\n";
+
+    // A directory in the file's place.
+    ASSERT_TRUE(CreateDirectoryA(settings_file::kPath, nullptr));
+    WriteResult result = WriteSetting("nosound", "1");
+    EXPECT_FALSE(result);
+    EXPECT_EQ(result.error, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_FALSE(result.Reason().empty());
+    EXPECT_TRUE(GetFileAttributesA(settings_file::kPath) & FILE_ATTRIBUTE_DIRECTORY);
+    settings_file::Clear();
+
+    // The file held open by a handle that shares nothing.
+    settings_file::Write(before);
+    {
+        settings_file::HeldOpen held;
+        result = WriteSetting("nosound", "1");
+        EXPECT_FALSE(result);
+        EXPECT_EQ(result.error, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+        EXPECT_FALSE(result.Reason().empty());
+    }
+    EXPECT_EQ(settings_file::Read(), before);
+}
+
+TEST_F(SettingsWrite, AValueThatFailedIsNotWrittenLaterWithAnotherKey)
+{
+    const std::string before = "[DirectX Errors]\r\nlanguage=0\r\n";
+    settings_file::Write(before);
+    {
+        settings_file::HeldOpen held;
+        ASSERT_FALSE(WriteSetting("nosound", "1"));
+    }
+    ASSERT_TRUE(WriteSetting("pagesync", "1"));
+    EXPECT_EQ(settings_file::Read(), "[DirectX Errors]\r\nlanguage=0\r\npagesync=1\r\n");
+}
+
+TEST_F(SettingsRemove, RemovesTheFile)
+{
+    settings_file::Write("[DirectX Errors]\r\nnosound=1\r\n");
+    RemoveSettingsFile();
+    EXPECT_FALSE(settings_file::Exists());
+    EXPECT_EQ(ReadSetting("nosound", 0), 0);
+}
+
+TEST_F(SettingsRemove, AFailedRemovalThrowsTheCauseOfTheSystemError)
+{
+    const struct {
+        const char *situation;
+        void (*arrange)();
+        DWORD error;
+        CFileException::Cause cause;
+        const wchar_t *message;
+    } cases[] = {
+        {"no file", [] {}, ERROR_FILE_NOT_FOUND, CFileException::fileNotFound,
+         L"an unnamed file was not found."},
+        {"read-only file",
+         [] {
+             settings_file::Write("[DirectX Errors]\r\nnosound=1\r\n");
+             SetFileAttributesA(settings_file::kPath, FILE_ATTRIBUTE_READONLY);
+         },
+         ERROR_ACCESS_DENIED, CFileException::accessDenied, L"Access to an unnamed file was denied."},
+        {"directory", [] { CreateDirectoryA(settings_file::kPath, nullptr); }, ERROR_ACCESS_DENIED,
+         CFileException::accessDenied, L"Access to an unnamed file was denied."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.situation);
+        settings_file::Clear();
+        c.arrange();
+        const DWORD attributesBefore = GetFileAttributesA(settings_file::kPath);
+        try {
+            RemoveSettingsFile();
+            ADD_FAILURE() << "no exception";
+        } catch (const CFileException &e) {
+            EXPECT_EQ(e.osError(), c.error);
+            EXPECT_EQ(e.cause(), c.cause);
+            EXPECT_TRUE(e.fileName().empty());
+            EXPECT_EQ(e.GetErrorMessage(), c.message);
+        }
+        EXPECT_EQ(GetFileAttributesA(settings_file::kPath), attributesBefore);
+    }
+}
+
+TEST_F(SettingsRemove, AFileHeldOpenByAGameIsASharingViolation)
+{
+    const std::string before = "[DirectX Errors]\r\nnosound=1\r\n";
+    settings_file::Write(before);
+    {
+        settings_file::HeldOpen held;
+        try {
+            RemoveSettingsFile();
+            ADD_FAILURE() << "no exception";
+        } catch (const CFileException &e) {
+            EXPECT_EQ(e.osError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+            EXPECT_EQ(e.cause(), CFileException::sharingViolation);
+            EXPECT_EQ(e.GetErrorMessage(), L"A sharing violation occurred while accessing an unnamed file.");
+        }
+    }
+    EXPECT_EQ(settings_file::Read(), before);
+}
+
+} // namespace
