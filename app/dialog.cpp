@@ -1,0 +1,198 @@
+#include "dialog.h"
+
+#include "file_exception.h"
+#include "win_app.h"
+
+namespace {
+
+// Messages whose result a dialog procedure returns itself instead of through DWLP_MSGRESULT.
+bool ReturnsResultDirectly(UINT message)
+{
+    switch (message) {
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC:
+    case WM_COMPAREITEM:
+    case WM_VKEYTOITEM:
+    case WM_CHARTOITEM:
+    case WM_QUERYDRAGICON: return true;
+    default: return false;
+    }
+}
+
+// While a modal dialog runs, F1 without Shift, Ctrl or Alt becomes the help command for the main
+// window, which routes it on to the application.
+class HelpKeyFilter {
+public:
+    HelpKeyFilter()
+    {
+        if (depth_++ == 0)
+            hook_ = ::SetWindowsHookExW(WH_MSGFILTER, &Filter, nullptr, ::GetCurrentThreadId());
+    }
+    ~HelpKeyFilter()
+    {
+        if (--depth_ == 0 && hook_) {
+            ::UnhookWindowsHookEx(hook_);
+            hook_ = nullptr;
+        }
+    }
+    HelpKeyFilter(const HelpKeyFilter &) = delete;
+    HelpKeyFilter &operator=(const HelpKeyFilter &) = delete;
+
+private:
+    static bool IsDown(int key) { return (::GetKeyState(key) & 0x8000) != 0; }
+
+    static LRESULT CALLBACK Filter(int code, WPARAM wParam, LPARAM lParam)
+    {
+        const auto *message = reinterpret_cast<const MSG *>(lParam);
+        if (code == MSGF_DIALOGBOX && message->message == WM_KEYDOWN && message->wParam == VK_F1 &&
+            !IsDown(VK_SHIFT) && !IsDown(VK_CONTROL) && !IsDown(VK_MENU)) {
+            const CWinApp *app = AfxGetApp();
+            if (const CWnd *main = app ? app->GetMainWnd() : nullptr; main && main->GetSafeHwnd()) {
+                main->SendMessage(WM_COMMAND, ID_HELP, 0);
+                return TRUE;
+            }
+        }
+        return ::CallNextHookEx(hook_, code, wParam, lParam);
+    }
+
+    static inline HHOOK hook_ = nullptr;
+    static inline int depth_ = 0;
+};
+
+} // namespace
+
+CDialog::CDialog(UINT templateId, CWnd *parent) : templateId_(templateId), parent_(parent) {}
+
+INT_PTR CDialog::DoModal()
+{
+    CWinApp *app = AfxGetApp();
+    const HWND parent = parent_ ? parent_->GetSafeHwnd() : nullptr;
+    const HINSTANCE module = app ? app->GetInstanceHandle() : ::GetModuleHandleW(nullptr);
+    const HelpKeyFilter helpKey;
+    return ::DialogBoxParamW(module, MAKEINTRESOURCEW(templateId_), parent, DialogProc,
+                             reinterpret_cast<LPARAM>(this));
+}
+
+DWORD CDialog::GetHelpContext() const
+{
+    return HID_BASE_RESOURCE + templateId_;
+}
+
+BOOL CDialog::OnInitDialog()
+{
+    UpdateData(false);
+    return TRUE;
+}
+
+void CDialog::OnOK()
+{
+    if (UpdateData(true))
+        EndDialog(IDOK);
+}
+
+void CDialog::OnCancel()
+{
+    EndDialog(IDCANCEL);
+}
+
+bool CDialog::UpdateData(bool saveAndValidate)
+{
+    DoDataExchange(saveAndValidate);
+    return true;
+}
+
+void CDialog::EndDialog(int result)
+{
+    ::EndDialog(hwnd_, result);
+}
+
+const MessageMap *CDialog::GetMessageMap() const
+{
+    static constexpr MessageMapEntry entries[] = {
+        OnCommand<&CDialog::OnOK>(IDOK),
+        OnCommand<&CDialog::OnCancel>(IDCANCEL),
+    };
+    static constexpr MessageMap map{nullptr, entries};
+    return &map;
+}
+
+INT_PTR CALLBACK CDialog::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    // The object arrives with WM_INITDIALOG; the few messages before it take the defaults.
+    if (message == WM_INITDIALOG) {
+        ::SetWindowLongPtrW(hwnd, DWLP_USER, lParam);
+        reinterpret_cast<CDialog *>(lParam)->hwnd_ = hwnd;
+    }
+    auto *self = reinterpret_cast<CDialog *>(::GetWindowLongPtrW(hwnd, DWLP_USER));
+    if (!self)
+        return FALSE;
+    const INT_PTR result = self->HandleMessage(message, wParam, lParam);
+    if (message == WM_NCDESTROY) {
+        ::SetWindowLongPtrW(hwnd, DWLP_USER, 0);
+        self->hwnd_ = nullptr;
+    }
+    return result;
+}
+
+INT_PTR CDialog::HandleMessage(UINT message, WPARAM wParam, LPARAM /*lParam*/)
+{
+    // A handler's exception is reported here and goes no further: it must not unwind through
+    // the system's frames. The message then counts as handled and the dialog stays as it is.
+    try {
+        if (message == WM_INITDIALOG) {
+            const BOOL focusFirst = OnInitDialog();
+            CenterIfAtOrigin();
+            return focusFirst;
+        }
+        const UINT code = message == WM_COMMAND ? HIWORD(wParam) : 0;
+        const UINT id = message == WM_COMMAND ? LOWORD(wParam) : 0;
+        std::optional<LRESULT> result = Dispatch(message, code, id);
+        if (!result && message == WM_COMMAND) {
+            if (CWinApp *app = AfxGetApp())
+                result = app->Dispatch(message, code, id);
+        }
+        if (!result)
+            return FALSE;
+        if (ReturnsResultDirectly(message))
+            return static_cast<INT_PTR>(*result);
+        ::SetWindowLongPtrW(hwnd_, DWLP_MSGRESULT, *result);
+        return TRUE;
+    } catch (const CException &exception) {
+        ReportException(exception);
+        return TRUE;
+    }
+}
+
+// A template placed at 0,0 asks to be centred, over the owner or else on the screen's work area.
+void CDialog::CenterIfAtOrigin()
+{
+    const HWND owner = ::GetWindow(hwnd_, GW_OWNER);
+    POINT origin{0, 0};
+    if (owner)
+        ::ClientToScreen(owner, &origin);
+    const RECT window = GetWindowRect();
+    if (window.left != origin.x || window.top != origin.y)
+        return;
+    RECT area{};
+    if (owner && ::IsWindowVisible(owner) && !::IsIconic(owner))
+        ::GetWindowRect(owner, &area);
+    else
+        ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+    const int width = window.right - window.left;
+    const int height = window.bottom - window.top;
+    const int x = area.left + (area.right - area.left - width) / 2;
+    const int y = area.top + (area.bottom - area.top - height) / 2;
+    ::SetWindowPos(hwnd_, nullptr, x > area.left ? x : area.left, y > area.top ? y : area.top, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void CDialog::ReportException(const CException &exception) const
+{
+    const CWinApp *app = AfxGetApp();
+    MessageBox(exception.GetErrorMessage(), app ? app->GetAppName() : std::wstring(), MB_OK | MB_ICONSTOP);
+}

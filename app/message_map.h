@@ -1,0 +1,83 @@
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+#include <span>
+#include <type_traits>
+
+class CCmdTarget;
+
+// One row of a class's message map: a message, or for WM_COMMAND a notification code and a
+// control or command ID, and the member that handles it.
+struct MessageMapEntry {
+    UINT message;
+    UINT code;
+    UINT id;
+    // The handler's result, or nothing when it left the message to the default processing.
+    std::optional<LRESULT> (*invoke)(CCmdTarget &target, UINT id);
+};
+
+// A class's own entries and the map of its base class, searched after them.
+struct MessageMap {
+    const MessageMap *base;
+    std::span<const MessageMapEntry> entries;
+};
+
+class CCmdTarget {
+public:
+    virtual ~CCmdTarget() = default;
+
+    // Runs the first matching entry of this object's map or of its bases' maps.
+    std::optional<LRESULT> Dispatch(UINT message, UINT code, UINT id);
+
+protected:
+    virtual const MessageMap *GetMessageMap() const { return nullptr; }
+};
+
+namespace message_map_detail {
+
+template <class Handler> struct MemberOf;
+template <class Class, class Result, class... Args> struct MemberOf<Result (Class::*)(Args...)> {
+    using type = Class;
+    using result = Result;
+};
+
+// Calls a handler of one of these shapes: void(), void(UINT id) for handlers that serve several
+// IDs, bool() for handlers that may leave the message to the default processing, and handlers
+// that return a handle or value as the message's result.
+template <auto Handler> std::optional<LRESULT> Invoke(CCmdTarget &target, UINT id)
+{
+    using Class = typename MemberOf<decltype(Handler)>::type;
+    using Result = typename MemberOf<decltype(Handler)>::result;
+    Class &self = static_cast<Class &>(target);
+    if constexpr (std::is_invocable_v<decltype(Handler), Class &, UINT>) {
+        (self.*Handler)(id);
+        return 0;
+    } else if constexpr (std::is_void_v<Result>) {
+        (self.*Handler)();
+        return 0;
+    } else if constexpr (std::is_same_v<Result, bool>) {
+        return (self.*Handler)() ? std::optional<LRESULT>(0) : std::nullopt;
+    } else {
+        return (LRESULT)(self.*Handler)();
+    }
+}
+
+} // namespace message_map_detail
+
+template <auto Handler> constexpr MessageMapEntry OnMessage(UINT message)
+{
+    return {message, 0, 0, &message_map_detail::Invoke<Handler>};
+}
+
+// A command from a menu, an accelerator or the framework, or a button's BN_CLICKED (also 0).
+template <auto Handler> constexpr MessageMapEntry OnCommand(UINT id)
+{
+    return {WM_COMMAND, 0, id, &message_map_detail::Invoke<Handler>};
+}
+
+template <auto Handler> constexpr MessageMapEntry OnClicked(UINT id)
+{
+    return {WM_COMMAND, BN_CLICKED, id, &message_map_detail::Invoke<Handler>};
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "window.h"
+
+#include <string>
+
+// The framework's help command, as F1 gives it, and the base of help contexts for resources.
+inline constexpr UINT ID_HELP = 0xE146;
+inline constexpr DWORD HID_BASE_RESOURCE = 0x20000;
+
+// The application: one object for the process, whose instance initialisation is the program.
+class CWinApp : public CCmdTarget {
+public:
+    // Without a name the application is called after its executable, without the extension.
+    explicit CWinApp(const wchar_t *appName = nullptr);
+    ~CWinApp() override;
+    CWinApp(const CWinApp &) = delete;
+    CWinApp &operator=(const CWinApp &) = delete;
+
+    // Returns false when initialisation did not lead to a running application; the process then
+    // ends without a message loop.
+    virtual BOOL InitInstance() { return FALSE; }
+    virtual int ExitInstance() { return 0; }
+    // The message loop for applications whose initialisation returned true.
+    virtual int Run();
+
+    const std::wstring &GetAppName() const { return appName_; }
+    // The executable's path with the extension ".HLP".
+    const std::string &GetHelpFilePath() const { return helpFilePath_; }
+    HINSTANCE GetInstanceHandle() const { return instance_; }
+
+    CWnd *GetMainWnd() const { return mainWnd_; }
+    void SetMainWnd(CWnd *wnd) { mainWnd_ = wnd; }
+
+    // Loads the control library so that dialogs get today's look of the controls.
+    static void Enable3dControlsStatic();
+
+    // The standard help handler: asks the help viewer for the main window's help context.
+    void OnHelp();
+
+private:
+    HINSTANCE instance_;
+    std::wstring appName_;
+    std::string helpFilePath_;
+    CWnd *mainWnd_ = nullptr;
+};
+
+// The application object, or null before it is constructed.
+CWinApp *AfxGetApp();
+
+// The framework's entry: instance initialisation, then the message loop if it asks for one.
+int AfxWinMain();

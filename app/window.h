@@ -1,0 +1,61 @@
+#pragma once
+
+#include "message_map.h"
+
+#include <windows.h>
+
+#include <string>
+
+// A window handle and the operations the program performs on it. It owns nothing: the window
+// lives as long as the system keeps it.
+class CWnd : public CCmdTarget {
+public:
+    CWnd() = default;
+    explicit CWnd(HWND hwnd) : hwnd_(hwnd) {}
+
+    HWND GetSafeHwnd() const { return hwnd_; }
+
+    CWnd GetDlgItem(int id) const { return CWnd(::GetDlgItem(hwnd_, id)); }
+    std::wstring GetWindowText() const;
+    void SetWindowText(const std::wstring &text) const { ::SetWindowTextW(hwnd_, text.c_str()); }
+    void SetDlgItemText(int id, const std::wstring &text) const { GetDlgItem(id).SetWindowText(text); }
+
+    UINT IsDlgButtonChecked(int id) const { return ::IsDlgButtonChecked(hwnd_, id); }
+    void CheckDlgButton(int id, UINT state) const { ::SendDlgItemMessageW(hwnd_, id, BM_SETCHECK, state, 0); }
+
+    LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const
+    {
+        return ::SendMessageW(hwnd_, message, wParam, lParam);
+    }
+
+    bool IsIconic() const { return ::IsIconic(hwnd_) != FALSE; }
+    RECT GetClientRect() const;
+    RECT GetWindowRect() const;
+
+    int MessageBox(const std::wstring &text, const std::wstring &caption, UINT type) const
+    {
+        return ::MessageBoxW(hwnd_, text.c_str(), caption.c_str(), type);
+    }
+
+    // What F1 asks the help viewer for while this window is the main window.
+    virtual DWORD GetHelpContext() const { return 0; }
+
+protected:
+    HWND hwnd_ = nullptr;
+};
+
+// BeginPaint on construction, EndPaint on destruction.
+class CPaintDC {
+public:
+    explicit CPaintDC(const CWnd &wnd);
+    ~CPaintDC();
+    CPaintDC(const CPaintDC &) = delete;
+    CPaintDC &operator=(const CPaintDC &) = delete;
+
+    HDC GetSafeHdc() const { return hdc_; }
+
+private:
+    HWND hwnd_;
+    PAINTSTRUCT paint_;
+    HDC hdc_;
+};
