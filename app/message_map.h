@@ -42,6 +42,10 @@ template <class Class, class Result, class... Args> struct MemberOf<Result (Clas
     using type = Class;
     using result = Result;
 };
+template <class Class, class Result, class... Args> struct MemberOf<Result (Class::*)(Args...) const> {
+    using type = Class;
+    using result = Result;
+};
 
 // Calls a handler of one of these shapes: void(), void(UINT id) for handlers that serve several
 // IDs, bool() for handlers that may leave the message to the default processing, and handlers

@@ -1,0 +1,175 @@
+#include "config_dlg.h"
+
+#include "app/win_app.h"
+#include "resources/resource.h"
+#include "settings/settings.h"
+#include "texts/texts.h"
+
+#include <string>
+
+namespace {
+
+constexpr wchar_t kCaption[] = L"WavrelConfigTool";
+
+UINT CheckState(int value)
+{
+    return value != 0 ? BST_CHECKED : BST_UNCHECKED;
+}
+
+} // namespace
+
+// One row per work-around: its field and key, its check box, its label and explanation (base
+// numbers to which the language is added) and its INFO button.
+struct CConfigDlg::Option {
+    int CConfigDlg::*field;
+    Setting setting;
+    UINT checkBox;
+    UINT label;
+    UINT info;
+    UINT infoButton;
+};
+
+const CConfigDlg::Option CConfigDlg::kOptions[4] = {
+    {&CConfigDlg::highspeed, kHighspeed, IDC_OPT_HIGHSPEED, IDS_HIGHSPEED_LABEL, IDS_HIGHSPEED_INFO,
+     IDC_INFO_HIGHSPEED},
+    {&CConfigDlg::pagesync, kPagesync, IDC_OPT_PAGESYNC, IDS_PAGESYNC_LABEL, IDS_PAGESYNC_INFO,
+     IDC_INFO_PAGESYNC},
+    {&CConfigDlg::nosound, kNosound, IDC_OPT_NOSOUND, IDS_NOSOUND_LABEL, IDS_NOSOUND_INFO, IDC_INFO_NOSOUND},
+    {&CConfigDlg::trailbug, kTrailbug, IDC_OPT_TRAILBUG, IDS_TRAILBUG_LABEL, IDS_TRAILBUG_INFO,
+     IDC_INFO_TRAILBUG},
+};
+
+const CConfigDlg::Option &CConfigDlg::OptionOf(UINT control)
+{
+    for (const Option &option : kOptions) {
+        if (option.checkBox == control || option.infoButton == control)
+            return option;
+    }
+    return kOptions[0];
+}
+
+CConfigDlg::CConfigDlg(CWnd *parent)
+    : CDialog(IDD_CONFIG_DIALOG, parent),
+      icon(::LoadIconW(AfxGetApp() ? AfxGetApp()->GetInstanceHandle() : ::GetModuleHandleW(nullptr),
+                       MAKEINTRESOURCEW(IDI_APP_ICON)))
+{
+}
+
+const MessageMap *CConfigDlg::GetMessageMap() const
+{
+    static constexpr MessageMapEntry entries[] = {
+        OnMessage<&CConfigDlg::OnPaint>(WM_PAINT),
+        OnMessage<&CConfigDlg::OnQueryDragIcon>(WM_QUERYDRAGICON),
+        OnClicked<&CConfigDlg::OnLangGerman>(IDC_LANG_GERMAN),
+        OnClicked<&CConfigDlg::OnLangEnglish>(IDC_LANG_ENGLISH),
+        OnClicked<&CConfigDlg::OnInfoClicked>(IDC_INFO_HIGHSPEED),
+        OnClicked<&CConfigDlg::OnInfoClicked>(IDC_INFO_PAGESYNC),
+        OnClicked<&CConfigDlg::OnInfoClicked>(IDC_INFO_NOSOUND),
+        OnClicked<&CConfigDlg::OnInfoClicked>(IDC_INFO_TRAILBUG),
+        OnClicked<&CConfigDlg::OnOptionClicked>(IDC_OPT_PAGESYNC),
+        OnClicked<&CConfigDlg::OnOptionClicked>(IDC_OPT_NOSOUND),
+        OnClicked<&CConfigDlg::OnOptionClicked>(IDC_OPT_HIGHSPEED),
+        OnClicked<&CConfigDlg::OnOptionClicked>(IDC_OPT_TRAILBUG),
+    };
+    static const MessageMap map{CDialog::GetMessageMap(), entries};
+    return &map;
+}
+
+BOOL CConfigDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+    SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+
+    // A hand-edited file may hold any number: every nonzero value counts as English, or as on.
+    ApplyLanguage(ReadSetting(kLanguage.key, kLanguage.fallback) != 0 ? 1 : 0);
+    ShowLanguage(language);
+    for (const Option &option : kOptions) {
+        this->*option.field = ReadSetting(option.setting.key, option.setting.fallback) != 0 ? 1 : 0;
+        CheckDlgButton(option.checkBox, CheckState(this->*option.field));
+    }
+    return TRUE;
+}
+
+void CConfigDlg::ApplyLanguage(int newLanguage)
+{
+    language = newLanguage;
+    const struct {
+        int control;
+        UINT text;
+    } labels[] = {
+        {IDC_VERSION_TEXT, IDS_VERSION},
+        {IDC_DESCRIPTION_TEXT, IDS_DESCRIPTION},
+        {IDC_OPTIONS_GROUP, IDS_OPTIONS_CAPTION},
+        {IDC_INFO_TEXT, IDS_INFO_PROMPT},
+        {IDC_LANGUAGE_GROUP, IDS_LANGUAGE_CAPTION},
+        {IDC_OPT_HIGHSPEED, IDS_HIGHSPEED_LABEL},
+        {IDC_OPT_PAGESYNC, IDS_PAGESYNC_LABEL},
+        {IDC_OPT_NOSOUND, IDS_NOSOUND_LABEL},
+        {IDC_OPT_TRAILBUG, IDS_TRAILBUG_LABEL},
+        {IDCANCEL, IDS_REMOVE_BUTTON},
+    };
+    for (const auto &label : labels)
+        SetDlgItemText(label.control, LoadText(label.text, language));
+}
+
+void CConfigDlg::ShowLanguage(int shown) const
+{
+    CheckDlgButton(IDC_LANG_GERMAN, CheckState(shown == 0));
+    CheckDlgButton(IDC_LANG_ENGLISH, CheckState(shown != 0));
+}
+
+void CConfigDlg::ChooseLanguage(int chosen)
+{
+    if (Saved(WriteSetting(kLanguage.key, chosen != 0 ? "1" : "0")))
+        ApplyLanguage(chosen);
+    else
+        ShowLanguage(language);
+}
+
+void CConfigDlg::OnOptionClicked(UINT control)
+{
+    const Option &option = OptionOf(control);
+    int &field = this->*option.field;
+    field = 1 - field;
+    if (!Saved(WriteSetting(option.setting.key, std::to_string(field).c_str()))) {
+        field = 1 - field;
+        CheckDlgButton(option.checkBox, CheckState(field));
+    }
+}
+
+void CConfigDlg::OnInfoClicked(UINT button)
+{
+    SetDlgItemText(IDC_INFO_TEXT, LoadText(OptionOf(button).info, language));
+}
+
+// A write that did not reach the file is reported in the dialog's language; the caller then puts
+// the controls back to what the file still holds.
+bool CConfigDlg::Saved(const WriteResult &result) const
+{
+    if (result)
+        return true;
+    MessageBox(LoadText(IDS_WRITE_FAILED, language) + L"\n\n" + result.Reason(), kCaption,
+               MB_OK | MB_ICONEXCLAMATION);
+    return false;
+}
+
+void CConfigDlg::OnCancel()
+{
+    if (MessageBox(LoadText(IDS_REMOVE_CONFIRM, language), kCaption, MB_YESNO | MB_ICONQUESTION) == IDYES)
+        RemoveSettingsFile();
+    CDialog::OnCancel();
+}
+
+bool CConfigDlg::OnPaint()
+{
+    if (!IsIconic())
+        return false;
+    const CPaintDC dc(*this);
+    SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc.GetSafeHdc()), 0);
+    const RECT client = GetClientRect();
+    const int x = (client.right - client.left - ::GetSystemMetrics(SM_CXICON) + 1) / 2;
+    const int y = (client.bottom - client.top - ::GetSystemMetrics(SM_CYICON) + 1) / 2;
+    ::DrawIcon(dc.GetSafeHdc(), x, y, icon);
+    return true;
+}

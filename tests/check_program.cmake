@@ -1,0 +1,30 @@
+cmake_minimum_required(VERSION 3.25)
+# Kastru.exe is one file that a player can copy anywhere: a 32-bit Windows GUI program that needs
+# nothing but DLLs every Windows has.
+set(system_dlls kernel32.dll user32.dll gdi32.dll comctl32.dll msvcrt.dll advapi32.dll)
+
+execute_process(COMMAND "${OBJDUMP}" -p "${PROGRAM}" OUTPUT_VARIABLE headers RESULT_VARIABLE failed)
+if(failed)
+    message(FATAL_ERROR "objdump could not read ${PROGRAM}")
+endif()
+
+if(NOT headers MATCHES "file format pei-i386")
+    message(FATAL_ERROR "${PROGRAM} is not a PE32 (i386) executable")
+endif()
+if(NOT headers MATCHES "Subsystem[ \t]+0+2[ \t]+\\(Windows GUI\\)")
+    message(FATAL_ERROR "${PROGRAM} is not a Windows GUI program")
+endif()
+
+string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${headers}")
+if(NOT imports)
+    message(FATAL_ERROR "no imports found in ${PROGRAM}")
+endif()
+foreach(entry IN LISTS imports)
+    string(REPLACE "DLL Name: " "" dll "${entry}")
+    string(STRIP "${dll}" dll)
+    string(TOLOWER "${dll}" dll)
+    if(NOT dll IN_LIST system_dlls)
+        message(FATAL_ERROR "${PROGRAM} imports ${dll}, which is not a Windows system DLL")
+    endif()
+    message(STATUS "imports ${dll}")
+endforeach()
