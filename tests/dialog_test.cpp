@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
+#include <thread>
 
 namespace {
 
@@ -444,6 +446,92 @@ TEST_F(ConfigDialog, HandEditedValuesShowAsEnglishAndCheckedAndClicksWriteZeroOr
             driver.Click(IDOK);
         },
     });
+}
+
+// Answers, from its own thread, any box of another process that names the program's help file:
+// the help viewer's complaint that the file is missing. The help call waits for that answer.
+class HelpViewerWatch {
+public:
+    HelpViewerWatch()
+        : thread_([this] {
+              while (!stop_) {
+                  ::EnumWindows(&HelpViewerWatch::Check, reinterpret_cast<LPARAM>(this));
+                  ::Sleep(20);
+              }
+          })
+    {
+    }
+    ~HelpViewerWatch()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+
+    int answered() const { return answered_; }
+    std::wstring text() const { return text_; }
+
+private:
+    static BOOL CALLBACK Check(HWND window, LPARAM parameter)
+    {
+        auto *self = reinterpret_cast<HelpViewerWatch *>(parameter);
+        DWORD process = 0;
+        ::GetWindowThreadProcessId(window, &process);
+        if (process == ::GetCurrentProcessId() || !::IsWindowVisible(window))
+            return TRUE;
+        const std::string file = theApp.GetHelpFilePath();
+        const std::wstring name(file.begin() + static_cast<long>(file.rfind('\\') + 1), file.end());
+        for (HWND child = ::GetWindow(window, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+            const std::wstring text = WindowText(child);
+            if (text.find(name) != std::wstring::npos) {
+                self->text_ = text;
+                ++self->answered_;
+                ::PostMessageW(::GetDlgItem(window, IDNO), BM_CLICK, 0, 0);
+                ::Sleep(200);
+                return FALSE;
+            }
+        }
+        return TRUE;
+    }
+
+    std::atomic<bool> stop_{false};
+    std::atomic<int> answered_{0};
+    std::wstring text_;
+    std::thread thread_;
+};
+
+void Hold(BYTE key, bool down)
+{
+    BYTE keys[256] = {};
+    ::GetKeyboardState(keys);
+    keys[key] = down ? 0x80 : 0;
+    ::SetKeyboardState(keys);
+}
+
+TEST_F(ConfigDialog, F1AloneAsksTheHelpViewerForTheHelpFileBesideTheProgram)
+{
+    ASSERT_EQ(theApp.GetHelpFilePath().substr(theApp.GetHelpFilePath().size() - 16), "\\dialog_test.HLP");
+    HelpViewerWatch watch;
+    std::vector<DialogDriver::Step> steps;
+    for (const BYTE modifier : {VK_SHIFT, VK_CONTROL, VK_MENU}) {
+        steps.push_back([&, modifier] {
+            Hold(modifier, true);
+            driver.Key(VK_F1);
+        });
+        steps.push_back([&, modifier] {
+            Hold(modifier, false);
+            // The help call returns only once the viewer's box is answered, so by now any request
+            // would have been seen.
+            EXPECT_EQ(watch.answered(), 0) << "F1 with modifier " << int(modifier) << " asked for help";
+        });
+    }
+    steps.push_back([&] { driver.Key(VK_F1); });
+    steps.push_back([&] {
+        EXPECT_EQ(watch.answered(), 1);
+        EXPECT_NE(watch.text().find(L"dialog_test.HLP"), std::wstring::npos);
+        EXPECT_FALSE(driver.OpenMessageBox()) << "the help viewer started, so no failure is reported";
+        driver.Click(IDOK);
+    });
+    Run(steps);
 }
 
 } // namespace
