@@ -67,22 +67,18 @@ def light(x, y, size):
     return min(max(0.5 - 0.45 * (dx + dy) / math.sqrt(2), 0.0), 1.0)
 
 
-def draw_16(size):
+def paint(size, rim_colour, fill):
+    """The gear at `size`: the rim in one colour, the inside by fill(x, y), the rest clear (None)."""
     inside = coverage(size)
     rim = outline(inside, size)
-    pixels = []
-    for y in range(size):
-        row = []
-        for x in range(size):
-            if rim[y][x]:
-                row.append(BLACK)
-            elif inside[y][x]:
-                shade = light(x, y, size)
-                row.append(BLUE if shade > 0.3 else NAVY)
-            else:
-                row.append(None)
-        pixels.append(row)
-    return VGA, pixels
+    return [
+        [rim_colour if rim[y][x] else fill(x, y) if inside[y][x] else None for x in range(size)]
+        for y in range(size)
+    ]
+
+
+def draw_16(size):
+    return VGA, paint(size, BLACK, lambda x, y: BLUE if light(x, y, size) > 0.3 else NAVY)
 
 
 def draw_256(size):
@@ -93,27 +89,11 @@ def draw_256(size):
         t = i / (shades - 1)
         palette.append((round(20 + 150 * t * t), round(40 + 170 * t), round(110 + 145 * t)))
     palette += [(0, 0, 0)] * (256 - len(palette))
-    inside = coverage(size)
-    rim = outline(inside, size)
-    pixels = []
-    for y in range(size):
-        row = []
-        for x in range(size):
-            if rim[y][x]:
-                row.append(0)
-            elif inside[y][x]:
-                row.append(1 + round(light(x, y, size) * (shades - 1)))
-            else:
-                row.append(None)
-        pixels.append(row)
-    return palette, pixels
+    return palette, paint(size, 0, lambda x, y: 1 + round(light(x, y, size) * (shades - 1)))
 
 
 def draw_mono(size):
-    inside = coverage(size)
-    rim = outline(inside, size)
-    pixels = [[0 if rim[y][x] else 1 if inside[y][x] else None for x in range(size)] for y in range(size)]
-    return [(0, 0, 0), (255, 255, 255)], pixels
+    return [(0, 0, 0), (255, 255, 255)], paint(size, 0, lambda x, y: 1)
 
 
 def pack_rows(rows, bits):
