@@ -6,27 +6,6 @@ namespace {
 
 CWinApp *theApplication = nullptr;
 
-std::wstring ModuleFileNameW()
-{
-    wchar_t path[MAX_PATH] = {};
-    ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-    return path;
-}
-
-std::string ModuleFileNameA()
-{
-    char path[MAX_PATH] = {};
-    ::GetModuleFileNameA(nullptr, path, MAX_PATH);
-    return path;
-}
-
-template <class String> size_t ExtensionStart(const String &path)
-{
-    const size_t name = path.find_last_of(typename String::value_type('\\')) + 1;
-    const size_t dot = path.rfind(typename String::value_type('.'));
-    return dot != String::npos && dot >= name ? dot : path.size();
-}
-
 } // namespace
 
 CWinApp::CWinApp(const wchar_t *appName) : instance_(::GetModuleHandleW(nullptr))
@@ -35,12 +14,25 @@ CWinApp::CWinApp(const wchar_t *appName) : instance_(::GetModuleHandleW(nullptr)
     if (appName) {
         appName_ = appName;
     } else {
-        const std::wstring path = ModuleFileNameW();
-        const size_t name = path.find_last_of(L'\\') + 1;
-        appName_ = path.substr(name, ExtensionStart(path) - name);
+        wchar_t path[MAX_PATH] = {};
+        ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+        const std::wstring file = path;
+        const size_t name = file.find_last_of(L'\\') + 1;
+        const size_t dot = file.rfind(L'.');
+        appName_ =
+            file.substr(name, dot != std::wstring::npos && dot >= name ? dot - name : std::wstring::npos);
     }
-    const std::string path = ModuleFileNameA();
-    helpFilePath_ = path.substr(0, ExtensionStart(path)) + ".HLP";
+    // Kept as plain characters: the help viewer takes an ANSI path, and nothing else here needs a
+    // narrow string.
+    const DWORD length = ::GetModuleFileNameA(nullptr, helpFilePath_, MAX_PATH - 4);
+    char *end = helpFilePath_ + length;
+    for (char *at = end; at > helpFilePath_ && at[-1] != '\\'; --at) {
+        if (at[-1] == '.') {
+            end = at - 1;
+            break;
+        }
+    }
+    ::lstrcpyA(end, ".HLP");
 }
 
 CWinApp::~CWinApp()
@@ -68,7 +60,7 @@ void CWinApp::OnHelp()
 {
     const HWND main = mainWnd_ ? mainWnd_->GetSafeHwnd() : nullptr;
     const DWORD context = mainWnd_ ? mainWnd_->GetHelpContext() : 0;
-    if (!::WinHelpA(main, helpFilePath_.c_str(), HELP_CONTEXT, context))
+    if (!::WinHelpA(main, helpFilePath_, HELP_CONTEXT, context))
         ::MessageBoxW(main, L"Failed to launch help.", appName_.c_str(), MB_OK | MB_ICONEXCLAMATION);
 }
 

@@ -26,7 +26,7 @@ public:
 
     const std::wstring &GetAppName() const { return appName_; }
     // The executable's path with the extension ".HLP".
-    const std::string &GetHelpFilePath() const { return helpFilePath_; }
+    const char *GetHelpFilePath() const { return helpFilePath_; }
     HINSTANCE GetInstanceHandle() const { return instance_; }
 
     CWnd *GetMainWnd() const { return mainWnd_; }
@@ -41,7 +41,7 @@ public:
 private:
     HINSTANCE instance_;
     std::wstring appName_;
-    std::string helpFilePath_;
+    char helpFilePath_[MAX_PATH] = {};
     CWnd *mainWnd_ = nullptr;
 };
 

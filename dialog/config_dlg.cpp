@@ -5,8 +5,6 @@
 #include "settings/settings.h"
 #include "texts/texts.h"
 
-#include <string>
-
 namespace {
 
 constexpr wchar_t kCaption[] = L"WavrelConfigTool";
@@ -132,7 +130,7 @@ void CConfigDlg::OnOptionClicked(UINT control)
     const Option &option = OptionOf(control);
     int &field = this->*option.field;
     field = 1 - field;
-    if (!Saved(WriteSetting(option.setting.key, std::to_string(field).c_str()))) {
+    if (!Saved(WriteSetting(option.setting.key, field != 0 ? "1" : "0"))) {
         field = 1 - field;
         CheckDlgButton(option.checkBox, CheckState(field));
     }

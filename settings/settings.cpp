@@ -31,8 +31,12 @@ std::wstring WriteResult::Reason() const
     LocalFree(buffer);
     while (!reason.empty() && (reason.back() == L'\n' || reason.back() == L'\r' || reason.back() == L' '))
         reason.pop_back();
-    if (reason.empty())
-        reason = L"System error " + std::to_wstring(error) + L".";
+    if (reason.empty()) {
+        std::wstring digits;
+        for (DWORD rest = error; digits.empty() || rest; rest /= 10)
+            digits.insert(digits.begin(), static_cast<wchar_t>(L'0' + rest % 10));
+        reason = L"System error " + digits + L".";
+    }
     return reason;
 }
 

@@ -509,7 +509,8 @@ void Hold(BYTE key, bool down)
 
 TEST_F(ConfigDialog, F1AloneAsksTheHelpViewerForTheHelpFileBesideTheProgram)
 {
-    ASSERT_EQ(theApp.GetHelpFilePath().substr(theApp.GetHelpFilePath().size() - 16), "\\dialog_test.HLP");
+    const std::string helpFile = theApp.GetHelpFilePath();
+    ASSERT_EQ(helpFile.substr(helpFile.rfind('\\')), "\\dialog_test.HLP");
     HelpViewerWatch watch;
     std::vector<DialogDriver::Step> steps;
     for (const BYTE modifier : {VK_SHIFT, VK_CONTROL, VK_MENU}) {
