@@ -1,12 +1,5 @@
 #include "window.h"
 
-std::wstring CWnd::GetWindowText() const
-{
-    std::wstring text(static_cast<size_t>(::GetWindowTextLengthW(hwnd_)) + 1, L'\0');
-    text.resize(static_cast<size_t>(::GetWindowTextW(hwnd_, text.data(), static_cast<int>(text.size()))));
-    return text;
-}
-
 RECT CWnd::GetClientRect() const
 {
     RECT rect{};

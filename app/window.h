@@ -16,11 +16,9 @@ public:
     HWND GetSafeHwnd() const { return hwnd_; }
 
     CWnd GetDlgItem(int id) const { return CWnd(::GetDlgItem(hwnd_, id)); }
-    std::wstring GetWindowText() const;
     void SetWindowText(const std::wstring &text) const { ::SetWindowTextW(hwnd_, text.c_str()); }
     void SetDlgItemText(int id, const std::wstring &text) const { GetDlgItem(id).SetWindowText(text); }
 
-    UINT IsDlgButtonChecked(int id) const { return ::IsDlgButtonChecked(hwnd_, id); }
     void CheckDlgButton(int id, UINT state) const { ::SendDlgItemMessageW(hwnd_, id, BM_SETCHECK, state, 0); }
 
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const
