@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// What the profile functions, and so the games, read from c:\dxerror.ini: every section name in
+// file order, and for each name the lines of its section as "key=value".
+struct ProfileView {
+    struct Section {
+        std::string name;
+        std::vector<std::string> lines;
+    };
+    std::vector<std::string> names;
+    // One entry per name, first spelling, in file order; a repeated name reads as its first section.
+    std::vector<Section> sections;
+
+    static ProfileView Read();
+    const Section *Find(const std::string &name) const;
+};
+
+// The key of a section line: the text before the equals sign, or the whole line without one.
+std::string KeyOf(const std::string &line);
+bool SameName(const std::string &a, const std::string &b);
+
+// Expects `after` to read as `before` but for the one key of section "DirectX Errors", which now
+// reads `value`: changed in its line, or added as the section's last line (with the section at
+// the file's end when there was none). Names the first difference.
+void ExpectOnlyKeyChanged(const ProfileView &before, const ProfileView &after, const std::string &key,
+                          const std::string &value);
+
+// The comment lines of a file's bytes, without surrounding blanks.
+std::vector<std::string> CommentLines(const std::string &bytes);
+// Expects every one of `comments` among `bytes`' comment lines, in order.
+void ExpectCommentsKept(const std::vector<std::string> &comments, const std::string &bytes);
