@@ -1,0 +1,260 @@
+"""What a person does and sees at a Wine session's display: its windows, the pointer, the keyboard
+and the screen's pixels. Everything goes through tests/wine-session, so only that session's
+throwaway prefix and private display are ever touched."""
+
+import os
+import subprocess
+import tempfile
+import time
+from dataclasses import dataclass, field
+from pathlib import Path
+
+TIMEOUT = 10.0
+POLL = 0.05
+
+# Wine's message boxes give their text this control ID.
+MESSAGE_TEXT = 0xFFFF
+
+
+@dataclass
+class Rect:
+    left: int
+    top: int
+    right: int
+    bottom: int
+
+    @property
+    def width(self):
+        return self.right - self.left
+
+    @property
+    def height(self):
+        return self.bottom - self.top
+
+    def centre(self):
+        return (self.left + self.right) // 2, (self.top + self.bottom) // 2
+
+
+@dataclass
+class Control:
+    id: int
+    rect: Rect
+    cls: str
+    text: str
+
+
+@dataclass
+class Window:
+    hwnd: int
+    rect: Rect
+    caption: str
+    controls: dict = field(default_factory=dict)
+
+    def text(self, control_id):
+        return self.controls[control_id].text
+
+
+def _unescape(text):
+    return text.replace("\\n", "\n")
+
+
+class Session:
+    def __init__(self, script, directory, windows_exe):
+        self.script = str(script)
+        self.directory = str(directory)
+        self.windows_exe = str(windows_exe)
+        # Inside a virtual desktop Wine's windows are drawn into one X window, and its screen
+        # begins where that window does.
+        self.desktop = None
+        self.origin = (0, 0)
+
+    def use_virtual_desktop(self, x_window):
+        self.desktop = x_window
+        geometry = self._geometry(x_window)
+        self.origin = (geometry["X"], geometry["Y"])
+
+    @property
+    def drive_c(self):
+        return Path(self.directory) / "prefix" / "drive_c"
+
+    def run(self, *command, **kwargs):
+        """Runs a Linux command (xdotool, import) on the session's display."""
+        kwargs.setdefault("check", True)
+        kwargs.setdefault("timeout", TIMEOUT)
+        return subprocess.run([self.script, "run", self.directory, *command], **kwargs)
+
+    def start(self, program, *args, **kwargs):
+        """Starts a Windows program in the session, in a process group of its own, and returns its
+        process."""
+        for stream in ("stdin", "stdout", "stderr"):
+            kwargs.setdefault(stream, subprocess.DEVNULL)
+        return subprocess.Popen(
+            [self.script, "exec", self.directory, str(program), *args], start_new_session=True, **kwargs
+        )
+
+    def windows(self):
+        """Every visible top-level window with a caption, topmost first."""
+        # Into a file, not a pipe: a Wine service that this run happens to start inherits the
+        # output and would hold a pipe open long after the lister has ended.
+        with tempfile.TemporaryFile() as listing:
+            subprocess.run(
+                [self.script, "exec", self.directory, self.windows_exe],
+                stdin=subprocess.DEVNULL,
+                stdout=listing,
+                check=True,
+                timeout=TIMEOUT,
+            )
+            listing.seek(0)
+            output = listing.read().decode("utf-8")
+        found = []
+        for line in output.splitlines():
+            kind, rest = line.split(" ", 1)
+            if kind == "window":
+                hwnd, left, top, right, bottom, caption = (rest.split(" ", 5) + [""])[:6]
+                found.append(Window(int(hwnd), self._rect(left, top, right, bottom), _unescape(caption)))
+            else:
+                ident, left, top, right, bottom, cls, text = (rest.split(" ", 6) + [""])[:7]
+                control = Control(int(ident), self._rect(left, top, right, bottom), cls, _unescape(text))
+                found[-1].controls.setdefault(control.id, control)
+        return found
+
+    def _rect(self, left, top, right, bottom):
+        x, y = self.origin
+        return Rect(int(left) + x, int(top) + y, int(right) + x, int(bottom) + y)
+
+    def wait_for(self, what, condition, timeout=TIMEOUT):
+        """Polls condition() until it returns something true and returns that."""
+        deadline = time.monotonic() + timeout
+        while True:
+            result = condition()
+            if result:
+                return result
+            if time.monotonic() > deadline:
+                raise AssertionError(f"timed out after {timeout:.0f} s waiting for {what}")
+            time.sleep(POLL)
+
+    def find_window(self, caption, *control_ids):
+        for window in self.windows():
+            if window.caption == caption and all(i in window.controls for i in control_ids):
+                return window
+        return None
+
+    def wait_for_window(self, caption, *control_ids, timeout=TIMEOUT):
+        """The window with this caption that holds controls of these IDs, once it is shown and
+        its X window takes input: a click that comes before that lands on the desktop."""
+        window = self.wait_for(
+            f'a window "{caption}" with controls {control_ids}',
+            lambda: self.find_window(caption, *control_ids),
+            timeout,
+        )
+        self.wait_for(f'the X window of "{caption}"', lambda: self.x_window(window), timeout)
+        return window
+
+    def wait_until_closed(self, window, timeout=TIMEOUT):
+        self.wait_for(
+            f'window "{window.caption}" to close',
+            lambda: all(w.hwnd != window.hwnd for w in self.windows()),
+            timeout,
+        )
+
+    def click(self, window, control_id):
+        """Moves the pointer to the middle of a control and clicks."""
+        self._click_at(*window.controls[control_id].rect.centre())
+
+    def click_box(self, window, control_id):
+        """Clicks the box of a check box or radio button, where a person aims."""
+        self._click_at(*_box(window.controls[control_id].rect).centre())
+
+    def _click_at(self, x, y):
+        # No --sync: xdotool then waits for ever when the pointer is there already. The X server
+        # delivers the motion before the click in any case.
+        self.run("xdotool", "mousemove", str(x), str(y), "click", "1")
+
+    def keys(self, window, *keys):
+        """Gives the window the keyboard focus, then types the keys into it."""
+        x_window = self.x_window(window)
+        if not x_window:
+            raise AssertionError(f'no X window for "{window.caption}" at {window.rect}')
+        self.run("xdotool", "windowfocus", "--sync", x_window, "key", "--delay", "30", *keys)
+
+    def x_window(self, window):
+        """The id of the mapped X window that shows this window, or None."""
+        if self.desktop:
+            return self.desktop
+        for x_window in self.x_windows(window.caption):
+            geometry = self._geometry(x_window)
+            rect = window.rect
+            if (geometry["X"], geometry["Y"], geometry["WIDTH"], geometry["HEIGHT"]) == (
+                rect.left,
+                rect.top,
+                rect.width,
+                rect.height,
+            ):
+                return x_window
+        return None
+
+    def x_windows(self, name):
+        """The mapped X windows of this name."""
+        search = self.run(
+            "xdotool", "search", "--onlyvisible", "--name", f"^{name}$", capture_output=True, text=True, check=False
+        )
+        return search.stdout.split()
+
+    def _geometry(self, x_window):
+        shell = self.run("xdotool", "getwindowgeometry", "--shell", x_window, capture_output=True, text=True)
+        return {key: int(value) for key, value in (line.split("=", 1) for line in shell.stdout.split())}
+
+    def pixels(self, rect):
+        """The screen's pixels in rect, as rows of (r, g, b)."""
+        raw = self.run(
+            "import",
+            "-window",
+            "root",
+            "-crop",
+            f"{rect.width}x{rect.height}+{rect.left}+{rect.top}",
+            "-depth",
+            "8",
+            "rgb:-",
+            capture_output=True,
+        ).stdout
+        assert len(raw) == 3 * rect.width * rect.height, "short screenshot"
+        return [
+            [tuple(raw[3 * (row * rect.width + col) : 3 * (row * rect.width + col) + 3]) for col in range(rect.width)]
+            for row in range(rect.height)
+        ]
+
+    def marked(self, window, control_id):
+        """Whether a check box or radio button shows its mark: dark pixels inside its box.
+
+        The box is found, not assumed: it is whatever differs from the background in a square
+        as high as the control at its left, where no text reaches."""
+        rect = window.controls[control_id].rect
+        square = self.pixels(Rect(rect.left, rect.top, rect.left + rect.height, rect.bottom))
+        background = square[0][0]
+        drawn = [
+            (x, y)
+            for y, row in enumerate(square)
+            for x, pixel in enumerate(row)
+            if max(abs(a - b) for a, b in zip(pixel, background)) > 24
+        ]
+        if not drawn:
+            return False
+        # Inside the frame and its shading.
+        left, right = min(x for x, _ in drawn) + 2, max(x for x, _ in drawn) - 2
+        top, bottom = min(y for _, y in drawn) + 2, max(y for _, y in drawn) - 2
+        # The mark is black, or blue while the pointer is over it; the box itself is near white.
+        dark = sum(1 for y in range(top, bottom + 1) for x in range(left, right + 1) if min(square[y][x]) < 160)
+        return dark >= 3
+
+
+def _box(rect):
+    # Where a person clicks a check box or radio button: on its box, at the control's left.
+    return Rect(rect.left, rect.top, rect.left + rect.height, rect.bottom)
+
+
+def session_from_environment():
+    return Session(
+        os.environ["KASTRU_WINE_SESSION"],
+        os.environ["KASTRU_WINE_SESSION_DIR"],
+        os.environ["KASTRU_WINDOWS_EXE"],
+    )

@@ -1,0 +1,74 @@
+// Prints every visible top-level window with a caption, and each of its controls, one per line:
+//   window <hwnd> <left> <top> <right> <bottom> <caption>
+//   control <id> <left> <top> <right> <bottom> <class> <text>
+// Rectangles are in screen pixels, texts UTF-8 with line breaks written as \n. This is what a
+// person sees of a window; the end-to-end driver needs it because the controls of a Wine window
+// are no X windows of their own.
+#include <windows.h>
+
+#include <cstdio>
+#include <iterator>
+#include <string>
+
+namespace {
+
+std::string Utf8(HWND window)
+{
+    wchar_t text[4096] = {};
+    ::GetWindowTextW(window, text, static_cast<int>(std::size(text)));
+    char bytes[3 * std::size(text)] = {};
+    ::WideCharToMultiByte(CP_UTF8, 0, text, -1, bytes, sizeof bytes, nullptr, nullptr);
+    std::string escaped;
+    for (const char *c = bytes; *c; ++c) {
+        if (*c == '\n')
+            escaped += "\\n";
+        else if (*c != '\r')
+            escaped += *c;
+    }
+    return escaped;
+}
+
+void PrintRect(HWND window)
+{
+    RECT rect{};
+    ::GetWindowRect(window, &rect);
+    std::printf(" %ld %ld %ld %ld", rect.left, rect.top, rect.right, rect.bottom);
+}
+
+BOOL CALLBACK PrintControl(HWND control, LPARAM)
+{
+    if (!::IsWindowVisible(control))
+        return TRUE;
+    char className[64] = {};
+    ::GetClassNameA(control, className, sizeof className);
+    std::printf("control %d", ::GetDlgCtrlID(control));
+    PrintRect(control);
+    std::printf(" %s %s\n", className, Utf8(control).c_str());
+    return TRUE;
+}
+
+BOOL CALLBACK PrintWindow(HWND window, LPARAM)
+{
+    const std::string caption = Utf8(window);
+    if (!::IsWindowVisible(window) || caption.empty())
+        return TRUE;
+    std::printf("window %lu", static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(window)));
+    PrintRect(window);
+    std::printf(" %s\n", caption.c_str());
+    ::EnumChildWindows(window, PrintControl, 0);
+    return TRUE;
+}
+
+} // namespace
+
+int main()
+{
+    // The program under test is DPI aware; so must be whoever measures its windows, or the
+    // rectangles come back scaled to 96 DPI.
+    using SetAware = BOOL(WINAPI *)();
+    if (auto setAware = reinterpret_cast<SetAware>(
+            reinterpret_cast<void *>(::GetProcAddress(::GetModuleHandleA("user32.dll"), "SetProcessDPIAware"))))
+        setAware();
+    ::EnumWindows(PrintWindow, 0);
+    return 0;
+}
