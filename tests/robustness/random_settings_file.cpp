@@ -139,7 +139,7 @@ RandomSettingsFile MakeRandomSettingsFile(uint32_t seed, size_t maxBytes)
     const bool bom = random.Percent(10);
     const bool mixedEnds = random.Percent(20);
     const std::string fileEnd = random.Pick(kLineEnds);
-    const bool big = seed % 100 == 0;
+    const bool big = seed % 100 == 0 && maxBytes >= kRoomForBigFiles;
     const uint32_t pieces = random.Below(26);
     const uint32_t fillerAt = random.Below(pieces + 1);
     if (bom)
@@ -151,6 +151,7 @@ RandomSettingsFile MakeRandomSettingsFile(uint32_t seed, size_t maxBytes)
         if (i == pieces)
             break;
         std::string line;
+        std::string comment;
         const std::string indent = random.Pick(kBlanks);
         switch (PickPiece(random)) {
         case Piece::Section: line = indent + "[DirectX Errors]" + random.Pick(kBlanks); break;
@@ -167,9 +168,9 @@ RandomSettingsFile MakeRandomSettingsFile(uint32_t seed, size_t maxBytes)
             line = indent + random.Pick(kOtherKeys) + "=" + std::to_string(random.Below(100000));
             break;
         case Piece::Comment:
-            line = Comment(random, bom);
-            file.comments.push_back(Trimmed(line));
-            line = indent + line;
+            comment = Comment(random, bom);
+            line = indent + comment;
+            comment = Trimmed(comment);
             break;
         case Piece::Blank: line = indent; break;
         case Piece::Junk: line = Junk(random, file.bytes.empty()); break;
@@ -184,16 +185,18 @@ RandomSettingsFile MakeRandomSettingsFile(uint32_t seed, size_t maxBytes)
             case 0: line = "long=" + run; break;
             case 1:
                 line = ";" + run;
-                file.comments.push_back(line);
+                comment = line;
                 break;
             default: line = run; break;
             }
             break;
         }
         }
-        if (!big && file.bytes.size() + line.size() + 2 > maxBytes)
+        if (file.bytes.size() + line.size() + 2 > maxBytes)
             break;
         file.bytes += line;
+        if (!comment.empty())
+            file.comments.push_back(comment);
         const bool last = i + 1 == pieces;
         if (last && random.Percent(20))
             break; // no line end after the last line

@@ -26,8 +26,9 @@ struct RandomSettingsFile {
     std::vector<std::string> comments;
 };
 
-// Every hundredth seed makes a file of several megabytes. maxBytes bounds the others.
-RandomSettingsFile MakeRandomSettingsFile(uint32_t seed, size_t maxBytes = 1 << 20);
+// maxBytes bounds the file; every hundredth seed makes one of several megabytes where that allows.
+inline constexpr size_t kRoomForBigFiles = 8 << 20;
+RandomSettingsFile MakeRandomSettingsFile(uint32_t seed, size_t maxBytes = kRoomForBigFiles);
 
 // The bytes as C escapes, at most `limit` of them, for a failure message.
 std::string Printable(const std::string &bytes, size_t limit = 1500);

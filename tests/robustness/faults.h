@@ -1,0 +1,42 @@
+#pragma once
+
+#include "dialog_driver.h"
+
+#include <windows.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+// A fault that a write or the removal meets: put in place while the dialog is open, and taken away
+// again, after which the dialog must go on working.
+struct Fault {
+    const char *what;
+    // The settings file when the dialog opens; none when absent.
+    std::optional<std::string> file;
+    std::function<void()> arrange;
+    std::function<void()> clear;
+    // What each write meets, or ERROR_SUCCESS when writes are not hit.
+    DWORD writeError;
+    // What the player reads when the removal fails, or nothing when the removal is not hit.
+    const wchar_t *removalMessage;
+};
+
+// For every action the fault hits (each option, the other language, the removal): the player is
+// told in a box, the controls and the file are as they were, and once the fault is gone the same
+// action works.
+void ExpectFaultReportedAndSurvived(DialogDriver &driver, const Fault &fault);
+
+// c:\dxerror.ini held open without sharing by another process, until destroyed.
+class HeldByAnotherProcess {
+public:
+    HeldByAnotherProcess();
+    ~HeldByAnotherProcess();
+    HeldByAnotherProcess(const HeldByAnotherProcess &) = delete;
+    HeldByAnotherProcess &operator=(const HeldByAnotherProcess &) = delete;
+
+private:
+    HANDLE ready_ = nullptr;
+    HANDLE release_ = nullptr;
+    PROCESS_INFORMATION process_{};
+};
