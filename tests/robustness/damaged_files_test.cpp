@@ -42,10 +42,11 @@ struct GamesRead {
 GamesRead ReadAsTheGamesDo()
 {
     GamesRead read{};
-    read.language = static_cast<int>(GetPrivateProfileIntA("DirectX Errors", "language", 1, settings_file::kPath));
+    read.language =
+        static_cast<int>(GetPrivateProfileIntA("DirectX Errors", "language", 1, settings_file::kPath));
     for (size_t i = 0; i < std::size(kOptionControls); ++i)
-        read.options[i] = static_cast<int>(GetPrivateProfileIntA("DirectX Errors", kOptionControls[i].key,
-                                                                 kOptionControls[i].fallback, settings_file::kPath));
+        read.options[i] = static_cast<int>(GetPrivateProfileIntA(
+            "DirectX Errors", kOptionControls[i].key, kOptionControls[i].fallback, settings_file::kPath));
     return read;
 }
 
@@ -64,16 +65,16 @@ void DamagedFiles::CheckCase(uint32_t seed, const RandomSettingsFile &file)
 
     // Opening shows what the games read, and OK leaves every byte as it was.
     Shown shown;
-    const INT_PTR result = RunConfigDialog(driver, {[&] {
-                                               shown = ReadShown(driver);
-                                               EXPECT_EQ(shown.language, games.language != 0 ? 1 : 0);
-                                               for (size_t i = 0; i < std::size(kOptionControls); ++i)
-                                                   EXPECT_EQ(shown.options[i], games.options[i] != 0)
-                                                       << kOptionControls[i].key;
-                                               ExpectLabelsOf(driver, shown.language);
-                                               EXPECT_EQ(settings_file::Read(), file.bytes) << "opening wrote";
-                                               driver.Click(IDOK);
-                                           }});
+    const INT_PTR result =
+        RunConfigDialog(driver, {[&] {
+                            shown = ReadShown(driver);
+                            EXPECT_EQ(shown.language, games.language != 0 ? 1 : 0);
+                            for (size_t i = 0; i < std::size(kOptionControls); ++i)
+                                EXPECT_EQ(shown.options[i], games.options[i] != 0) << kOptionControls[i].key;
+                            ExpectLabelsOf(driver, shown.language);
+                            EXPECT_EQ(settings_file::Read(), file.bytes) << "opening wrote";
+                            driver.Click(IDOK);
+                        }});
     EXPECT_EQ(result, IDOK);
     ASSERT_EQ(settings_file::Read(), file.bytes) << "OK changed the file";
 
@@ -81,27 +82,28 @@ void DamagedFiles::CheckCase(uint32_t seed, const RandomSettingsFile &file)
     Random random(seed ^ 0x5eed);
     const uint32_t choice = random.Below(5);
     const bool language = choice == 4;
-    const int control = language ? (shown.language ? IDC_LANG_GERMAN : IDC_LANG_ENGLISH)
-                                  : kOptionControls[choice].checkBox;
+    const int control =
+        language ? (shown.language ? IDC_LANG_GERMAN : IDC_LANG_ENGLISH) : kOptionControls[choice].checkBox;
     const std::string key = language ? "language" : kOptionControls[choice].key;
     const std::string value = language ? (shown.language ? "0" : "1") : (shown.options[choice] ? "0" : "1");
     SCOPED_TRACE("toggled " + key + " to " + value);
 
     const ProfileView before = ProfileView::Read();
-    RunConfigDialog(driver, {
-                                [&] { driver.Click(control); },
-                                [&] {
-                                    if (const auto box = driver.OpenMessageBox()) {
-                                        ADD_FAILURE() << "the toggle was refused: "
-                                                      << ::testing::PrintToString(box->text);
-                                        driver.Answer(IDOK);
-                                        ::EndDialog(driver.dialog(), IDABORT);
-                                    } else {
-                                        EXPECT_EQ(driver.Checked(control), language || !shown.options[choice]);
-                                        driver.Click(IDOK);
-                                    }
-                                },
-                            });
+    RunConfigDialog(driver,
+                    {
+                        [&] { driver.Click(control); },
+                        [&] {
+                            if (const auto box = driver.OpenMessageBox()) {
+                                ADD_FAILURE()
+                                    << "the toggle was refused: " << ::testing::PrintToString(box->text);
+                                driver.Answer(IDOK);
+                                ::EndDialog(driver.dialog(), IDABORT);
+                            } else {
+                                EXPECT_EQ(driver.Checked(control), language || !shown.options[choice]);
+                                driver.Click(IDOK);
+                            }
+                        },
+                    });
     const ProfileView after = ProfileView::Read();
     ExpectOnlyKeyChanged(before, after, key, value);
     ExpectCommentsKept(file.comments, settings_file::Read().value_or(""));

@@ -44,7 +44,7 @@ std::string Describe(const FileState &state)
 }
 
 enum class Action { Option0, Option1, Option2, Option3, Language, Removal };
-constexpr Action kActions[] = {Action::Option0, Action::Option1, Action::Option2,
+constexpr Action kActions[] = {Action::Option0, Action::Option1,  Action::Option2,
                                Action::Option3, Action::Language, Action::Removal};
 
 const char *Name(Action action)
@@ -73,7 +73,8 @@ void ExpectSameShown(const Shown &now, const Shown &before)
     EXPECT_EQ(now.info, before.info) << "the info panel changed";
 }
 
-void ExpectReport(const std::optional<SeenMessageBox> &box, const std::wstring &caption, const std::wstring &text)
+void ExpectReport(const std::optional<SeenMessageBox> &box, const std::wstring &caption,
+                  const std::wstring &text)
 {
     ASSERT_TRUE(box) << "the player was not told";
     EXPECT_EQ(box->caption, caption);
@@ -109,7 +110,8 @@ void RunOne(DialogDriver &driver, const Fault &fault, Action action)
             ExpectReport(driver.Answer(IDOK), AfxGetApp()->GetAppName(), fault.removalMessage);
         else
             ExpectReport(driver.Answer(IDOK), kCaption,
-                         LoadText(IDS_WRITE_FAILED, before.language) + L"\n\n" + SystemMessage(fault.writeError));
+                         LoadText(IDS_WRITE_FAILED, before.language) + L"\n\n" +
+                             SystemMessage(fault.writeError));
     });
     steps.push_back([&] {
         EXPECT_TRUE(::IsWindowVisible(driver.dialog())) << "the dialog closed";

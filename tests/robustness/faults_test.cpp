@@ -21,10 +21,11 @@ protected:
 
 TEST_F(Faults, ADirectoryInTheFilesPlace)
 {
-    ExpectFaultReportedAndSurvived(
-        driver, {"a directory in the file's place", std::nullopt,
-                 [] { ASSERT_TRUE(CreateDirectoryA(settings_file::kPath, nullptr)); },
-                 [] { ASSERT_TRUE(RemoveDirectoryA(settings_file::kPath)); }, ERROR_ACCESS_DENIED, kAccessDenied});
+    ExpectFaultReportedAndSurvived(driver,
+                                   {"a directory in the file's place", std::nullopt,
+                                    [] { ASSERT_TRUE(CreateDirectoryA(settings_file::kPath, nullptr)); },
+                                    [] { ASSERT_TRUE(RemoveDirectoryA(settings_file::kPath)); },
+                                    ERROR_ACCESS_DENIED, kAccessDenied});
 }
 
 TEST_F(Faults, TheFileHeldOpenByAnotherProcess)

@@ -72,8 +72,9 @@ ProfileView ProfileView::Read()
     // The profile functions may still hold the file as it was parsed before.
     WritePrivateProfileStringA(nullptr, nullptr, nullptr, settings_file::kPath);
     ProfileView view;
-    view.names = ReadList(
-        [](char *buffer, DWORD size) { return GetPrivateProfileSectionNamesA(buffer, size, settings_file::kPath); });
+    view.names = ReadList([](char *buffer, DWORD size) {
+        return GetPrivateProfileSectionNamesA(buffer, size, settings_file::kPath);
+    });
     for (const std::string &name : view.names) {
         if (view.Find(name))
             continue;

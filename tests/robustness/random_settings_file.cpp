@@ -7,18 +7,24 @@ namespace {
 
 const char *const kKeys[] = {"language", "highspeed", "pagesync", "nosound", "trailbug"};
 // What a hand-edited file holds instead of 0 and 1.
-const char *const kValues[] = {"0",     "1",    "",      " 1",     "-1",       "0x10",         "12abc",
-                               "2147483648",   "4294967296",      "99999999999999999999", "-2147483649",
-                               "2",     "abc",  "+1",    "1 ",     "\"1\"",    "'0'",          "0 ; off",
-                               "1=1"};
+const char *const kValues[] = {"0",           "1",     "",           " 1",         "-1",
+                               "0x10",        "12abc", "2147483648", "4294967296", "99999999999999999999",
+                               "-2147483649", "2",     "abc",        "+1",         "1 ",
+                               "\"1\"",       "'0'",   "0 ; off",    "1=1"};
 // No header with an empty name, "[]": the platform's writer drops such a header, so that its keys
 // join the section above it, which may be ours.
-const char *const kOtherSections[] = {"Video",          "Sound",          "Game 2",        "Wavrel",
-                                      "directx errors", "DIRECTX ERRORS", "DirectX Errors", "DirectX Error",
-                                      " DirectX Errors "};
-const char *const kBrokenHeaders[] = {"[DirectX Errors",         "DirectX Errors]",   "[DirectX Errors] trailing",
-                                      "[[DirectX Errors]]",      "[DirectX\tErrors]", "[DirectX Errors;]",
-                                      "[ DirectX Errors ] ; ok", "[", "[x"};
+const char *const kOtherSections[] = {"Video",          "Sound",          "Game 2",
+                                      "Wavrel",         "directx errors", "DIRECTX ERRORS",
+                                      "DirectX Errors", "DirectX Error",  " DirectX Errors "};
+const char *const kBrokenHeaders[] = {"[DirectX Errors",
+                                      "DirectX Errors]",
+                                      "[DirectX Errors] trailing",
+                                      "[[DirectX Errors]]",
+                                      "[DirectX\tErrors]",
+                                      "[DirectX Errors;]",
+                                      "[ DirectX Errors ] ; ok",
+                                      "[",
+                                      "[x"};
 const char *const kOtherKeys[] = {"mode", "volume", "path", "x", "Language2", "sound", "#note", ""};
 const char *const kBlanks[] = {"", "", " ", "\t", "  "};
 const char *const kLineEnds[] = {"\r\n", "\n", "\r"};
@@ -33,7 +39,10 @@ const struct {
 } kWords[] = {{"written", "written"},
               {"by", "by"},
               {"hand", "hand"},
-              {"Gr\xf6\xdf" "e", "Gr\xc3\xb6\xc3\x9f" "e"},
+              {"Gr\xf6\xdf"
+               "e",
+               "Gr\xc3\xb6\xc3\x9f"
+               "e"},
               {"f\xfcr", "f\xc3\xbcr"},
               {"[Video]", "[Video]"},
               {"nosound=1", "nosound=1"},
@@ -45,10 +54,9 @@ enum class Piece { Section, OtherSection, BrokenHeader, Key, OtherKey, Comment, 
 const struct {
     Piece piece;
     uint32_t weight;
-} kPieces[] = {{Piece::Section, 14}, {Piece::OtherSection, 8}, {Piece::BrokenHeader, 4},
-               {Piece::Key, 26},     {Piece::OtherKey, 9},     {Piece::Comment, 12},
-               {Piece::Blank, 6},    {Piece::Junk, 6},         {Piece::Nul, 3},
-               {Piece::LongLine, 2}};
+} kPieces[] = {{Piece::Section, 14}, {Piece::OtherSection, 8}, {Piece::BrokenHeader, 4}, {Piece::Key, 26},
+               {Piece::OtherKey, 9}, {Piece::Comment, 12},     {Piece::Blank, 6},        {Piece::Junk, 6},
+               {Piece::Nul, 3},      {Piece::LongLine, 2}};
 
 Piece PickPiece(Random &random)
 {

@@ -1,0 +1,109 @@
+// Run under a file size limit (ulimit -f), which stands in for a full disk: a write that would
+// make the file longer than the limit fails part of the way, as on a disk without room.
+#include "app/config_app.h"
+#include "settings/settings.h"
+
+#include "dialog_view.h"
+#include "faults.h"
+#include "profile_view.h"
+#include "random_settings_file.h"
+#include "settings_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+CConfigApp theApp;
+
+size_t Limit()
+{
+    const char *limit = std::getenv("KASTRU_FILE_SIZE_LIMIT");
+    return limit ? std::strtoul(limit, nullptr, 10) : 0;
+}
+
+// Seeds 5000 to 5299.
+constexpr uint32_t kFirstSeed = 5000;
+constexpr uint32_t kCases = 300;
+
+class DiskFull : public SettingsFileTest {
+protected:
+    void SetUp() override
+    {
+        SettingsFileTest::SetUp();
+        ASSERT_GT(Limit(), 1024u) << "run under a file size limit, given in KASTRU_FILE_SIZE_LIMIT";
+    }
+
+    DialogDriver driver;
+};
+
+TEST_F(DiskFull, TheLimitIsInForce)
+{
+    const std::string tooLong(Limit() + 1, 'x');
+    const HANDLE file = CreateFileA(settings_file::kPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    const BOOL ok = WriteFile(file, tooLong.data(), static_cast<DWORD>(tooLong.size()), &written, nullptr);
+    CloseHandle(file);
+    EXPECT_FALSE(ok && written == tooLong.size()) << "a file past the limit was written whole";
+}
+
+// A file one short line away from the limit, and the same file once the player has made room.
+std::string NearlyFull()
+{
+    std::string file = "[DirectX Errors]\r\n; ";
+    file.append(Limit() - file.size() - 7, 'p').append("\r\n");
+    return file;
+}
+
+TEST_F(DiskFull, AWriteWithoutRoomIsReportedAndTheFileKept)
+{
+    ExpectFaultReportedAndSurvived(driver, {"the disk full", NearlyFull(), [] {},
+                                            [] { settings_file::Write("[DirectX Errors]\r\n"); },
+                                            ERROR_DISK_FULL, nullptr});
+}
+
+// Files of every kind, each padded to just under the limit, each written once: the value lands
+// and nothing else reads differently, or the player learns why and the file keeps every byte.
+TEST_F(DiskFull, AWriteLandsWholeOrLeavesEveryByte)
+{
+    const char *const keys[] = {"language", "highspeed", "pagesync", "nosound", "trailbug"};
+    int landed = 0;
+    int refused = 0;
+    for (uint32_t seed = kFirstSeed; seed < kFirstSeed + kCases; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        RandomSettingsFile file = MakeRandomSettingsFile(seed, Limit() - 300);
+        Random random(seed);
+        std::string padding = ";";
+        padding.append(Limit() - random.Below(48) - file.bytes.size() - 3, 'p');
+        file.bytes.insert(file.bytes.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0, padding + "\r\n");
+        file.comments.insert(file.comments.begin(), padding);
+        ASSERT_NO_FATAL_FAILURE(settings_file::Write(file.bytes));
+
+        const char *key = random.Pick(keys);
+        const char *value = random.Percent(50) ? "1" : "0";
+        const int failuresBefore = FailuresSoFar();
+        const ProfileView before = ProfileView::Read();
+        const WriteResult result = WriteSetting(key, value);
+        if (result) {
+            ++landed;
+            ExpectOnlyKeyChanged(before, ProfileView::Read(), key, value);
+            ExpectCommentsKept(file.comments, settings_file::Read().value_or(""));
+        } else {
+            ++refused;
+            EXPECT_EQ(result.error, static_cast<DWORD>(ERROR_DISK_FULL));
+            EXPECT_EQ(settings_file::Read(), file.bytes) << "a refused write changed the file";
+        }
+        if (FailuresSoFar() != failuresBefore)
+            ADD_FAILURE() << "writing " << key << "=" << value << " into \"" << Printable(file.bytes) << "\"";
+    }
+    std::printf("%d writes landed, %d were refused\n", landed, refused);
+    // Both outcomes must have happened, or the limit did not bite.
+    EXPECT_GT(landed, 0);
+    EXPECT_GT(refused, 0);
+}
+
+} // namespace
