@@ -207,4 +207,8 @@ void RemoveSettingsFile()
 {
     if (!DeleteFileA(kSettingsPath))
         CFileException::ThrowOsError(GetLastError());
+    // Under Wine the file goes when its last handle closes, and a directory that refuses then is
+    // not reported: the deletion succeeds and the file stays.
+    if (GetFileAttributesA(kSettingsPath) != INVALID_FILE_ATTRIBUTES)
+        CFileException::ThrowOsError(ERROR_ACCESS_DENIED);
 }
