@@ -1,0 +1,310 @@
+#!/usr/bin/env python3
+"""Times two programs that show the configuration dialog, run after run in alternation.
+
+Run inside a Wine session (tests/wine-session run DIR ...), which provides DISPLAY and WINEPREFIX:
+
+    measure.py RUNS PROGRAM BASELINE
+
+For each run: delete drive_c/dxerror.ini, start the program with wine, wait until its dialog is
+mapped, click the "no sound" check box, wait until the file holds nosound=1, read the process's
+peak memory, click OK and wait for the process to end. The same steps, the same code path, for
+both programs. Prints one line per run and then a Markdown table of medians and ratios.
+
+Timing uses X events, not polling, for the dialog: the display tells us the moment the window is
+mapped. The file is polled every half millisecond.
+"""
+
+import ctypes
+import ctypes.util
+import os
+import re
+import select
+import statistics
+import subprocess
+import sys
+import time
+
+CAPTION = b"WavrelConfigTool"
+
+# Points inside the dialog, in pixels from the window's top-left corner. Both programs show the
+# same template with the same font, so the controls lie at the same place in both; under Wine's
+# defaults a dialog unit is 7/4 by 13/8 pixels, the frame 3 pixels and the caption 19. A click
+# that misses shows up as a run that never writes the file.
+NOSOUND_BOX = (88, 215)
+OK_BUTTON = (140, 400)
+
+SETTLE_SECONDS = 0.3  # after the dialog appears, before the pointer moves
+HOVER_SECONDS = 0.1  # after the pointer moves, before the button goes down
+TIMEOUT_SECONDS = 30
+
+# --- Xlib through ctypes -------------------------------------------------------------------------
+
+MAP_NOTIFY = 19
+PROPERTY_NOTIFY = 28
+SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
+PROPERTY_CHANGE_MASK = 1 << 22
+IS_VIEWABLE = 2
+
+Window = ctypes.c_ulong
+
+
+class XAnyEvent(ctypes.Structure):
+    _fields_ = [
+        ("type", ctypes.c_int),
+        ("serial", ctypes.c_ulong),
+        ("send_event", ctypes.c_int),
+        ("display", ctypes.c_void_p),
+        ("event", Window),
+        ("window", Window),  # XMapEvent.window; XPropertyEvent has its window in "event"
+    ]
+
+
+class XEvent(ctypes.Union):
+    _fields_ = [("any", XAnyEvent), ("pad", ctypes.c_long * 24)]
+
+
+class XWindowAttributes(ctypes.Structure):
+    _fields_ = [
+        ("x", ctypes.c_int),
+        ("y", ctypes.c_int),
+        ("width", ctypes.c_int),
+        ("height", ctypes.c_int),
+        ("border_width", ctypes.c_int),
+        ("depth", ctypes.c_int),
+        ("visual", ctypes.c_void_p),
+        ("root", Window),
+        ("class", ctypes.c_int),
+        ("bit_gravity", ctypes.c_int),
+        ("win_gravity", ctypes.c_int),
+        ("backing_store", ctypes.c_int),
+        ("backing_planes", ctypes.c_ulong),
+        ("backing_pixel", ctypes.c_ulong),
+        ("save_under", ctypes.c_int),
+        ("colormaps", ctypes.c_ulong),
+        ("map_installed", ctypes.c_int),
+        ("map_state", ctypes.c_int),
+        ("all_event_masks", ctypes.c_long),
+        ("your_event_mask", ctypes.c_long),
+        ("do_not_propagate_mask", ctypes.c_long),
+        ("override_redirect", ctypes.c_int),
+        ("screen", ctypes.c_void_p),
+    ]
+
+
+def load(name, soname):
+    return ctypes.CDLL(ctypes.util.find_library(name) or soname)
+
+
+xlib = load("X11", "libX11.so.6")
+xtst = load("Xtst", "libXtst.so.6")
+xlib.XOpenDisplay.restype = ctypes.c_void_p
+xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+xlib.XDefaultRootWindow.restype = Window
+xlib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+xlib.XSelectInput.argtypes = [ctypes.c_void_p, Window, ctypes.c_long]
+xlib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+xlib.XFlush.argtypes = [ctypes.c_void_p]
+xlib.XPending.argtypes = [ctypes.c_void_p]
+xlib.XConnectionNumber.argtypes = [ctypes.c_void_p]
+xlib.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.POINTER(XEvent)]
+xlib.XFetchName.argtypes = [ctypes.c_void_p, Window, ctypes.POINTER(ctypes.c_char_p)]
+xlib.XFree.argtypes = [ctypes.c_void_p]
+xlib.XGetWindowAttributes.argtypes = [ctypes.c_void_p, Window, ctypes.POINTER(XWindowAttributes)]
+xlib.XSetErrorHandler.argtypes = [ctypes.c_void_p]
+xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
+xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+
+# A window can vanish between its event and our question about it; Xlib's default handler would
+# end the process for that.
+X_ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda d, e: 0)
+xlib.XSetErrorHandler(ctypes.cast(X_ERROR_HANDLER, ctypes.c_void_p))
+
+
+class Display:
+    def __init__(self):
+        self.handle = xlib.XOpenDisplay(None)
+        if not self.handle:
+            sys.exit("measure.py: cannot open the X display")
+        self.root = xlib.XDefaultRootWindow(self.handle)
+        xlib.XSelectInput(self.handle, self.root, SUBSTRUCTURE_NOTIFY_MASK)
+        xlib.XSync(self.handle, 0)
+        self.fd = xlib.XConnectionNumber(self.handle)
+
+    def discard_events(self):
+        xlib.XSync(self.handle, 0)
+        event = XEvent()
+        while xlib.XPending(self.handle):
+            xlib.XNextEvent(self.handle, ctypes.byref(event))
+
+    def name(self, window):
+        text = ctypes.c_char_p()
+        if not xlib.XFetchName(self.handle, window, ctypes.byref(text)) or not text.value:
+            return b""
+        value = text.value
+        xlib.XFree(text)
+        return value
+
+    def attributes(self, window):
+        attributes = XWindowAttributes()
+        if not xlib.XGetWindowAttributes(self.handle, window, ctypes.byref(attributes)):
+            return None
+        return attributes
+
+    def wait_for_dialog(self, deadline):
+        """Returns (time, window) of the moment a viewable window with the caption appeared."""
+        event = XEvent()
+        watched = set()
+        while True:
+            while xlib.XPending(self.handle):
+                xlib.XNextEvent(self.handle, ctypes.byref(event))
+                now = time.perf_counter()
+                if event.any.type == MAP_NOTIFY:
+                    window = event.any.window
+                elif event.any.type == PROPERTY_NOTIFY and event.any.event in watched:
+                    window = event.any.event
+                else:
+                    continue
+                if self.name(window) == CAPTION:
+                    attributes = self.attributes(window)
+                    if attributes and attributes.map_state == IS_VIEWABLE:
+                        return now, window
+                elif window not in watched:
+                    # Mapped before it was named: look again when its properties change.
+                    watched.add(window)
+                    xlib.XSelectInput(self.handle, window, PROPERTY_CHANGE_MASK)
+                    xlib.XFlush(self.handle)
+            remaining = deadline - time.perf_counter()
+            if remaining <= 0:
+                raise TimeoutError("the dialog did not appear")
+            select.select([self.fd], [], [], remaining)
+
+    def click(self, x, y):
+        """Moves the pointer, waits, presses and releases; returns the moment of the press."""
+        xtst.XTestFakeMotionEvent(self.handle, -1, x, y, 0)
+        xlib.XFlush(self.handle)
+        time.sleep(HOVER_SECONDS)
+        started = time.perf_counter()
+        xtst.XTestFakeButtonEvent(self.handle, 1, 1, 0)
+        xtst.XTestFakeButtonEvent(self.handle, 1, 0, 0)
+        xlib.XFlush(self.handle)
+        return started
+
+
+# --- one run ---------------------------------------------------------------------------------------
+
+SETTINGS_FILE = os.path.join(os.environ.get("WINEPREFIX", ""), "drive_c", "dxerror.ini")
+NOSOUND_ON = re.compile(rb"^\s*nosound\s*=\s*1\s*$", re.MULTILINE | re.IGNORECASE)
+
+
+def remove_settings_file():
+    try:
+        os.remove(SETTINGS_FILE)
+    except FileNotFoundError:
+        pass
+
+
+def wait_for_nosound(deadline):
+    while True:
+        try:
+            with open(SETTINGS_FILE, "rb") as file:
+                if NOSOUND_ON.search(file.read()):
+                    return time.perf_counter()
+        except FileNotFoundError:
+            pass
+        if time.perf_counter() > deadline:
+            raise TimeoutError("the click did not reach " + SETTINGS_FILE)
+        time.sleep(0.0005)
+
+
+def peak_memory_kib(pid, exe):
+    # wine execs its loader, which becomes the Windows process: same pid, the exe's name.
+    with open(f"/proc/{pid}/comm") as file:
+        name = file.read().strip()
+    if name != os.path.basename(exe)[:15]:
+        raise RuntimeError(f"process {pid} is {name!r}, not {os.path.basename(exe)!r}")
+    with open(f"/proc/{pid}/status") as file:
+        for line in file:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    raise RuntimeError(f"no VmHWM for process {pid}")
+
+
+def run_once(display, exe):
+    remove_settings_file()
+    display.discard_events()
+    started = time.perf_counter()
+    process = subprocess.Popen(
+        ["wine", exe], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL
+    )
+    try:
+        deadline = started + TIMEOUT_SECONDS
+        shown, window = display.wait_for_dialog(deadline)
+        time.sleep(SETTLE_SECONDS)
+        origin = display.attributes(window)
+        clicked = display.click(origin.x + NOSOUND_BOX[0], origin.y + NOSOUND_BOX[1])
+        written = wait_for_nosound(clicked + TIMEOUT_SECONDS)
+        memory = peak_memory_kib(process.pid, exe)
+        display.click(origin.x + OK_BUTTON[0], origin.y + OK_BUTTON[1])
+        process.wait(TIMEOUT_SECONDS)
+    except BaseException:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+        raise
+    remove_settings_file()
+    return {"start_ms": (shown - started) * 1000, "click_ms": (written - clicked) * 1000, "memory_kib": memory}
+
+
+# --- the series ------------------------------------------------------------------------------------
+
+def main():
+    if len(sys.argv) != 4:
+        sys.exit("usage: measure.py RUNS PROGRAM BASELINE")
+    runs = int(sys.argv[1])
+    programs = {"program": os.path.abspath(sys.argv[2]), "baseline": os.path.abspath(sys.argv[3])}
+    display = Display()
+
+    # One run of each first, not counted: it brings both files and Wine's DLLs into the page cache.
+    for exe in programs.values():
+        run_once(display, exe)
+
+    results = {name: [] for name in programs}
+    for round_number in range(runs):
+        # program, baseline, baseline, program, ...: neither always goes first.
+        order = list(programs) if round_number % 2 == 0 else list(reversed(programs))
+        for name in order:
+            result = run_once(display, programs[name])
+            results[name].append(result)
+            print(
+                f"run {round_number + 1:2} {name:8}  start {result['start_ms']:7.1f} ms"
+                f"  click {result['click_ms']:6.1f} ms  peak {result['memory_kib']} KiB",
+                flush=True,
+            )
+
+    rows = [
+        ("start until the dialog is visible", "start_ms", "ms", 1),
+        ("click until the file holds the value", "click_ms", "ms", 1),
+        ("peak memory (VmHWM)", "memory_kib", "KiB", 0),
+    ]
+    print()
+    print(f"{runs} runs each: medians, and in brackets the first and third quartile")
+    print()
+    print("| figure | Kastru.exe | baseline | ratio | goal |")
+    print("|---|---:|---:|---:|---|")
+    for label, key, unit, digits in rows:
+        cells = []
+        for name in programs:
+            low, median, high = statistics.quantiles([r[key] for r in results[name]], n=4)
+            cells.append((median, f"{median:.{digits}f} {unit} [{low:.{digits}f}–{high:.{digits}f}]"))
+        ratio = cells[0][0] / cells[1][0]
+        print(f"| {label} | {cells[0][1]} | {cells[1][1]} | {ratio:.3f} | ≤ 1.05 |")
+    program_size = os.path.getsize(programs["program"])
+    baseline_size = os.path.getsize(programs["baseline"])
+    print(
+        f"| size of the executable | {program_size} bytes | {baseline_size} bytes"
+        f" | {program_size / baseline_size:.2f} | ≤ 1.5 |"
+    )
+
+
+if __name__ == "__main__":
+    main()
