@@ -66,11 +66,16 @@ class Session:
         # Inside a virtual desktop Wine's windows are drawn into one X window, and its screen
         # begins where that window does.
         self.desktop = None
+        self.desktop_name = None
         self.origin = (0, 0)
 
-    def use_virtual_desktop(self, x_window):
-        self.desktop = x_window
-        geometry = self._geometry(x_window)
+    def use_virtual_desktop(self, name):
+        """Looks at the windows of the virtual desktop of this name (explorer /desktop=NAME,...)
+        from now on, once it is shown."""
+        title = f"{name} - Wine desktop"
+        self.desktop = self.wait_for(f'the desktop "{name}"', lambda: self.x_windows(title))[0]
+        self.desktop_name = name
+        geometry = self._geometry(self.desktop)
         self.origin = (geometry["X"], geometry["Y"])
 
     @property
@@ -96,9 +101,10 @@ class Session:
         """Every visible top-level window with a caption, topmost first."""
         # Into a file, not a pipe: a Wine service that this run happens to start inherits the
         # output and would hold a pipe open long after the lister has ended.
+        desktop = [self.desktop_name] if self.desktop_name else []
         with tempfile.TemporaryFile() as listing:
             subprocess.run(
-                [self.script, "exec", self.directory, self.windows_exe],
+                [self.script, "exec", self.directory, self.windows_exe, *desktop],
                 stdin=subprocess.DEVNULL,
                 stdout=listing,
                 check=True,
@@ -196,7 +202,14 @@ class Session:
     def x_windows(self, name):
         """The mapped X windows of this name."""
         search = self.run(
-            "xdotool", "search", "--onlyvisible", "--name", f"^{name}$", capture_output=True, text=True, check=False
+            "xdotool",
+            "search",
+            "--onlyvisible",
+            "--name",
+            f"^{name}$",
+            capture_output=True,
+            text=True,
+            check=False,
         )
         return search.stdout.split()
 
@@ -204,24 +217,22 @@ class Session:
         shell = self.run("xdotool", "getwindowgeometry", "--shell", x_window, capture_output=True, text=True)
         return {key: int(value) for key, value in (line.split("=", 1) for line in shell.stdout.split())}
 
+    def screenshot(self, rect, path):
+        """Saves the screen's pixels in rect as a picture file."""
+        self.run("import", "-window", "root", "-crop", _geometry_of(rect), "+repage", str(path))
+
+    def capture(self, rect):
+        """The screen's pixels in rect, as raw RGB bytes, row by row."""
+        command = ["import", "-window", "root", "-crop", _geometry_of(rect), "-depth", "8", "rgb:-"]
+        raw = self.run(*command, capture_output=True).stdout
+        assert len(raw) == 3 * rect.width * rect.height, "short screenshot"
+        return raw
+
     def pixels(self, rect):
         """The screen's pixels in rect, as rows of (r, g, b)."""
-        raw = self.run(
-            "import",
-            "-window",
-            "root",
-            "-crop",
-            f"{rect.width}x{rect.height}+{rect.left}+{rect.top}",
-            "-depth",
-            "8",
-            "rgb:-",
-            capture_output=True,
-        ).stdout
-        assert len(raw) == 3 * rect.width * rect.height, "short screenshot"
-        return [
-            [tuple(raw[3 * (row * rect.width + col) : 3 * (row * rect.width + col) + 3]) for col in range(rect.width)]
-            for row in range(rect.height)
-        ]
+        raw = self.capture(rect)
+        rgb = [tuple(raw[i : i + 3]) for i in range(0, len(raw), 3)]
+        return [rgb[row * rect.width : (row + 1) * rect.width] for row in range(rect.height)]
 
     def marked(self, window, control_id):
         """Whether a check box or radio button shows its mark: dark pixels inside its box.
@@ -243,8 +254,12 @@ class Session:
         left, right = min(x for x, _ in drawn) + 2, max(x for x, _ in drawn) - 2
         top, bottom = min(y for _, y in drawn) + 2, max(y for _, y in drawn) - 2
         # The mark is black, or blue while the pointer is over it; the box itself is near white.
-        dark = sum(1 for y in range(top, bottom + 1) for x in range(left, right + 1) if min(square[y][x]) < 160)
-        return dark >= 3
+        inside = [square[y][x] for y in range(top, bottom + 1) for x in range(left, right + 1)]
+        return sum(1 for pixel in inside if min(pixel) < 160) >= 3
+
+
+def _geometry_of(rect):
+    return f"{rect.width}x{rect.height}+{rect.left}+{rect.top}"
 
 
 def _box(rect):

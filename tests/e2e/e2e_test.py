@@ -51,6 +51,7 @@ TRAIL_INFO_ENGLISH = (
 )
 
 GERMAN_FILE = b"[DirectX Errors]\r\nlanguage=0\r\nnosound=1\r\n"
+GERMAN_ONLY_FILE = b"[DirectX Errors]\r\nlanguage=0\r\n"
 ENGLISH_FILE = b"[DirectX Errors]\r\nlanguage=1\r\n"
 
 
@@ -315,7 +316,10 @@ class FailedWrite(KastruTest):
     def hold_settings(self):
         """Keeps the file open without sharing, in another Windows process, for the rest of the test."""
         holder = self.session.start(
-            os.environ["KASTRU_HOLD_FILE_EXE"], "c:\\dxerror.ini", stdin=subprocess.PIPE, stdout=subprocess.PIPE
+            os.environ["KASTRU_HOLD_FILE_EXE"],
+            "c:\\dxerror.ini",
+            stdin=subprocess.PIPE,
+            stdout=subprocess.PIPE,
         )
         self.holders.append(holder)
         self.assertEqual(holder.stdout.readline().strip(), b"held")
@@ -326,7 +330,7 @@ class FailedWrite(KastruTest):
     def test_a_failed_option_is_reported_and_the_box_shows_what_the_file_holds(self):
         for name, content, block, message in (
             ("a directory in its place", None, self.block_with_directory, WRITE_FAILED_ENGLISH),
-            ("held open, in German", b"[DirectX Errors]\r\nlanguage=0\r\n", self.hold_settings, WRITE_FAILED_GERMAN),
+            ("held open, in German", GERMAN_ONLY_FILE, self.hold_settings, WRITE_FAILED_GERMAN),
         ):
             with self.case(name):
                 if content is not None:

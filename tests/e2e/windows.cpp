@@ -1,4 +1,5 @@
-// Prints every visible top-level window with a caption, and each of its controls, one per line:
+// Prints every visible top-level window with a caption, and each of its controls, one per line
+// (of the Wine desktop named by the argument, else of the caller's own):
 //   window <hwnd> <left> <top> <right> <bottom> <caption>
 //   control <id> <left> <top> <right> <bottom> <class> <text>
 // Rectangles are in screen pixels, texts UTF-8 with line breaks written as \n. This is what a
@@ -61,14 +62,21 @@ BOOL CALLBACK PrintWindow(HWND window, LPARAM)
 
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
     // The program under test is DPI aware; so must be whoever measures its windows, or the
     // rectangles come back scaled to 96 DPI.
     using SetAware = BOOL(WINAPI *)();
-    if (auto setAware = reinterpret_cast<SetAware>(
-            reinterpret_cast<void *>(::GetProcAddress(::GetModuleHandleA("user32.dll"), "SetProcessDPIAware"))))
+    if (auto setAware = reinterpret_cast<SetAware>(reinterpret_cast<void *>(
+            ::GetProcAddress(::GetModuleHandleA("user32.dll"), "SetProcessDPIAware"))))
         setAware();
+    if (argc > 1) {
+        const HDESK desktop = ::OpenDesktopA(argv[1], 0, FALSE, DESKTOP_READOBJECTS | DESKTOP_ENUMERATE);
+        if (!desktop || !::SetThreadDesktop(desktop)) {
+            std::fprintf(stderr, "windows: cannot use desktop %s: error %lu\n", argv[1], ::GetLastError());
+            return 1;
+        }
+    }
     ::EnumWindows(PrintWindow, 0);
     return 0;
 }
