@@ -17,15 +17,31 @@ CConfigApp theApp;
 constexpr wchar_t kAccessDenied[] = L"Access to an unnamed file was denied.";
 constexpr char kGermanFile[] = "; the player's own\r\n[DirectX Errors]\r\nlanguage=0\r\nnosound=1\r\n";
 
-// Whether the test may create a file in c:\ now.
+// Whether the test may create a file in c:\ now. Each probe has a name of its own: one whose
+// removal met the change of rights stays behind, and would make the next probe fail.
 bool DriveWritable()
 {
-    const HANDLE probe = CreateFileA("c:\\kastru-probe.tmp", GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    static int probes = 0;
+    const std::string name = "c:\\kastru-probe-" + std::to_string(++probes) + ".tmp";
+    const HANDLE probe =
+        CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (probe == INVALID_HANDLE_VALUE)
         return false;
     CloseHandle(probe);
+    DeleteFileA(name.c_str());
     return true;
+}
+
+void RemoveProbesLeftBehind()
+{
+    WIN32_FIND_DATAA found;
+    const HANDLE search = FindFirstFileA("c:\\kastru-probe-*.tmp", &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do
+        DeleteFileA((std::string("c:\\") + found.cFileName).c_str());
+    while (FindNextFileA(search, &found));
+    FindClose(search);
 }
 
 // Takes away, or gives back, the owner's right to change c:\ on the Linux side. Wine starts Linux
@@ -60,6 +76,7 @@ protected:
     {
         if (!DriveWritable())
             SetDriveWritable(true);
+        RemoveProbesLeftBehind();
         SettingsFileTest::TearDown();
     }
 
