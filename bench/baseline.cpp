@@ -4,6 +4,8 @@
 // reports nothing.
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include "resources/resource.h"
 
 namespace {
@@ -30,6 +32,9 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
+    // The manifest asks for version 6 of the common controls, which must be loaded before a
+    // dialog can use them (Windows XP fails to create the dialog otherwise).
+    InitCommonControls();
     return static_cast<int>(
         DialogBoxParamW(instance, MAKEINTRESOURCEW(IDD_CONFIG_DIALOG), nullptr, DialogProc, 0));
 }

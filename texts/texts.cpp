@@ -8,8 +8,8 @@ namespace {
 // those and find another text.
 constexpr long long kLastNumber = 0xFFFF;
 
-// An entry holds at most this many characters, so a buffer one longer never cuts a text short.
-constexpr int kLongestText = 0xFFFF;
+// Enough for every text of the table; a longer one is read again into a larger buffer.
+constexpr size_t kUsualLength = 512;
 
 } // namespace
 
@@ -18,10 +18,17 @@ std::wstring LoadText(UINT number)
     if (number > kLastNumber) {
         return {};
     }
-    std::wstring text(kLongestText + 1, L'\0');
-    const int length = LoadStringW(GetModuleHandleW(nullptr), number, text.data(), kLongestText + 1);
-    text.resize(length);
-    return text;
+    // LoadStringW cuts a text to the buffer and says only how much it copied: a buffer filled to
+    // the last place may have cut the text short.
+    std::wstring text;
+    for (size_t size = kUsualLength;; size *= 2) {
+        text.assign(size, L'\0');
+        const int length = LoadStringW(GetModuleHandleW(nullptr), number, text.data(), static_cast<int>(size));
+        if (static_cast<size_t>(length) + 1 < size) {
+            text.resize(static_cast<size_t>(length));
+            return text;
+        }
+    }
 }
 
 std::wstring LoadText(UINT base, int language)
