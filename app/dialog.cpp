@@ -70,11 +70,9 @@ CDialog::CDialog(UINT templateId, CWnd *parent) : templateId_(templateId), paren
 
 INT_PTR CDialog::DoModal()
 {
-    CWinApp *app = AfxGetApp();
     const HWND parent = parent_ ? parent_->GetSafeHwnd() : nullptr;
-    const HINSTANCE module = app ? app->GetInstanceHandle() : ::GetModuleHandleW(nullptr);
     const HelpKeyFilter helpKey;
-    return ::DialogBoxParamW(module, MAKEINTRESOURCEW(templateId_), parent, DialogProc,
+    return ::DialogBoxParamW(AfxGetInstanceHandle(), MAKEINTRESOURCEW(templateId_), parent, DialogProc,
                              reinterpret_cast<LPARAM>(this));
 }
 

@@ -69,6 +69,11 @@ CWinApp *AfxGetApp()
     return theApplication;
 }
 
+HINSTANCE AfxGetInstanceHandle()
+{
+    return theApplication ? theApplication->GetInstanceHandle() : ::GetModuleHandleW(nullptr);
+}
+
 int AfxWinMain()
 {
     CWinApp *app = AfxGetApp();

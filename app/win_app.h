@@ -48,5 +48,9 @@ private:
 // The application object, or null before it is constructed.
 CWinApp *AfxGetApp();
 
+// The module whose resources the program uses: the application's, or the executable's before
+// there is an application.
+HINSTANCE AfxGetInstanceHandle();
+
 // The framework's entry: instance initialisation, then the message loop if it asks for one.
 int AfxWinMain();

@@ -48,8 +48,7 @@ const CConfigDlg::Option &CConfigDlg::OptionOf(UINT control)
 
 CConfigDlg::CConfigDlg(CWnd *parent)
     : CDialog(IDD_CONFIG_DIALOG, parent),
-      icon(::LoadIconW(AfxGetApp() ? AfxGetApp()->GetInstanceHandle() : ::GetModuleHandleW(nullptr),
-                       MAKEINTRESOURCEW(IDI_APP_ICON)))
+      icon(::LoadIconW(AfxGetInstanceHandle(), MAKEINTRESOURCEW(IDI_APP_ICON)))
 {
 }
 

@@ -171,7 +171,7 @@ WriteResult WriteSetting(const char *key, const char *text)
     ForgetCachedFile();
     const bool existed = GetFileAttributesA(kSettingsPath) != INVALID_FILE_ATTRIBUTES;
     const std::optional<Bytes> bytes = existed ? ReadFileBytes() : std::nullopt;
-    const FileEnd end = ReadFileEnd(key);
+    const FileEnd end = existed ? ReadFileEnd(key) : FileEnd{};
     // A second plain attempt rides out a game that holds the file for a moment. The section is
     // never rewritten as a whole: that would take the other keys with it.
     DWORD error = ERROR_SUCCESS;
