@@ -35,8 +35,5 @@ void ExpectLabelsOf(const DialogDriver &driver, int language);
 // Runs the real dialog as the program's main window.
 INT_PTR RunConfigDialog(DialogDriver &driver, std::vector<DialogDriver::Step> steps);
 
-// The system's message for an error, as a player reads it.
-std::wstring SystemMessage(DWORD error);
-
 // How many failures the running test has recorded so far.
 int FailuresSoFar();

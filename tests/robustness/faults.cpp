@@ -5,6 +5,7 @@
 
 #include "app/win_app.h"
 #include "resources/resource.h"
+#include "settings/settings.h"
 #include "texts/texts.h"
 
 #include <gtest/gtest.h>
@@ -111,7 +112,7 @@ void RunOne(DialogDriver &driver, const Fault &fault, Action action)
         else
             ExpectReport(driver.Answer(IDOK), kCaption,
                          LoadText(IDS_WRITE_FAILED, before.language) + L"\n\n" +
-                             SystemMessage(fault.writeError));
+                             WriteResult{fault.writeError}.Reason());
     });
     steps.push_back([&] {
         EXPECT_TRUE(::IsWindowVisible(driver.dialog())) << "the dialog closed";

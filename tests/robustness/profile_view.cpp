@@ -37,14 +37,6 @@ std::string Lower(std::string text)
     return text;
 }
 
-std::string Trimmed(const std::string &text)
-{
-    const size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 // The platform reads a comment line with an equals sign as a key and its value, and writes it back
 // without the blanks around that sign: "; a = b" comes back as "; a=b".
 std::string WithoutBlanksAroundEquals(const std::string &line)
@@ -56,6 +48,14 @@ std::string WithoutBlanksAroundEquals(const std::string &line)
 }
 
 } // namespace
+
+std::string Trimmed(const std::string &text)
+{
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
 
 bool SameName(const std::string &a, const std::string &b)
 {

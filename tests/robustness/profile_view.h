@@ -18,6 +18,9 @@ struct ProfileView {
     const Section *Find(const std::string &name) const;
 };
 
+// The text without blanks and tabs at either end.
+std::string Trimmed(const std::string &text);
+
 // The key of a section line: the text before the equals sign, or the whole line without one.
 std::string KeyOf(const std::string &line);
 bool SameName(const std::string &a, const std::string &b);

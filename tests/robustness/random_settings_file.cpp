@@ -1,5 +1,7 @@
 #include "random_settings_file.h"
 
+#include "profile_view.h"
+
 #include <cctype>
 #include <cstdio>
 
@@ -90,14 +92,6 @@ std::string Spelled(Random &random, std::string key)
     default: break;
     }
     return key;
-}
-
-std::string Trimmed(const std::string &text)
-{
-    const size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
 std::string Comment(Random &random, bool utf8)
