@@ -1,9 +1,10 @@
-# Debian's MinGW-w64 cross compiler for 32-bit Windows, POSIX thread model.
+# Debian's MinGW-w64 cross compiler for 32-bit Windows, win32 thread model: its runtime needs
+# nothing newer than Windows XP, where the POSIX one brings winpthread and Vista-only imports.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 
-set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-posix)
-set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-posix)
+set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-win32)
+set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-win32)
 set(CMAKE_RC_COMPILER i686-w64-mingw32-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)

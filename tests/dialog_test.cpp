@@ -9,7 +9,6 @@
 
 #include <atomic>
 #include <map>
-#include <thread>
 
 namespace {
 
@@ -452,25 +451,30 @@ TEST_F(ConfigDialog, HandEditedValuesShowAsEnglishAndCheckedAndClicksWriteZeroOr
 // the help viewer's complaint that the file is missing. The help call waits for that answer.
 class HelpViewerWatch {
 public:
-    HelpViewerWatch()
-        : thread_([this] {
-              while (!stop_) {
-                  ::EnumWindows(&HelpViewerWatch::Check, reinterpret_cast<LPARAM>(this));
-                  ::Sleep(20);
-              }
-          })
-    {
-    }
+    HelpViewerWatch() : thread_(::CreateThread(nullptr, 0, &HelpViewerWatch::Watch, this, 0, nullptr)) {}
     ~HelpViewerWatch()
     {
         stop_ = true;
-        thread_.join();
+        ::WaitForSingleObject(thread_, INFINITE);
+        ::CloseHandle(thread_);
     }
+    HelpViewerWatch(const HelpViewerWatch &) = delete;
+    HelpViewerWatch &operator=(const HelpViewerWatch &) = delete;
 
     int answered() const { return answered_; }
     std::wstring text() const { return text_; }
 
 private:
+    static DWORD WINAPI Watch(void *parameter)
+    {
+        auto *self = static_cast<HelpViewerWatch *>(parameter);
+        while (!self->stop_) {
+            ::EnumWindows(&HelpViewerWatch::Check, reinterpret_cast<LPARAM>(self));
+            ::Sleep(20);
+        }
+        return 0;
+    }
+
     static BOOL CALLBACK Check(HWND window, LPARAM parameter)
     {
         auto *self = reinterpret_cast<HelpViewerWatch *>(parameter);
@@ -496,7 +500,7 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<int> answered_{0};
     std::wstring text_;
-    std::thread thread_;
+    HANDLE thread_;
 };
 
 void Hold(BYTE key, bool down)
