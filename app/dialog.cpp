@@ -31,7 +31,7 @@ public:
     HelpKeyFilter()
     {
         if (depth_++ == 0)
-            hook_ = ::SetWindowsHookExW(WH_MSGFILTER, &Filter, nullptr, ::GetCurrentThreadId());
+            hook_ = sys::HookMessageFilter(&Filter);
     }
     ~HelpKeyFilter()
     {
@@ -72,8 +72,8 @@ INT_PTR CDialog::DoModal()
 {
     const HWND parent = parent_ ? parent_->GetSafeHwnd() : nullptr;
     const HelpKeyFilter helpKey;
-    return ::DialogBoxParamW(AfxGetInstanceHandle(), MAKEINTRESOURCEW(templateId_), parent, DialogProc,
-                             reinterpret_cast<LPARAM>(this));
+    return sys::RunModalDialog(AfxGetInstanceHandle(), templateId_, parent, DialogProc,
+                               reinterpret_cast<LPARAM>(this));
 }
 
 DWORD CDialog::GetHelpContext() const
@@ -123,15 +123,15 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPA
 {
     // The object arrives with WM_INITDIALOG; the few messages before it take the defaults.
     if (message == WM_INITDIALOG) {
-        ::SetWindowLongPtrW(hwnd, DWLP_USER, lParam);
+        sys::SetWindowData(hwnd, DWLP_USER, lParam);
         reinterpret_cast<CDialog *>(lParam)->hwnd_ = hwnd;
     }
-    auto *self = reinterpret_cast<CDialog *>(::GetWindowLongPtrW(hwnd, DWLP_USER));
+    auto *self = reinterpret_cast<CDialog *>(sys::GetWindowData(hwnd, DWLP_USER));
     if (!self)
         return FALSE;
     const INT_PTR result = self->HandleMessage(message, wParam, lParam);
     if (message == WM_NCDESTROY) {
-        ::SetWindowLongPtrW(hwnd, DWLP_USER, 0);
+        sys::SetWindowData(hwnd, DWLP_USER, 0);
         self->hwnd_ = nullptr;
     }
     return result;
@@ -158,7 +158,7 @@ INT_PTR CDialog::HandleMessage(UINT message, WPARAM wParam, LPARAM /*lParam*/)
             return FALSE;
         if (ReturnsResultDirectly(message))
             return static_cast<INT_PTR>(*result);
-        ::SetWindowLongPtrW(hwnd_, DWLP_MSGRESULT, *result);
+        sys::SetWindowData(hwnd_, DWLP_MSGRESULT, *result);
         return TRUE;
     } catch (const CException &exception) {
         ReportException(exception);
@@ -180,7 +180,7 @@ void CDialog::CenterIfAtOrigin()
     if (owner && ::IsWindowVisible(owner) && !::IsIconic(owner))
         ::GetWindowRect(owner, &area);
     else
-        ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+        area = sys::WorkArea();
     const int width = window.right - window.left;
     const int height = window.bottom - window.top;
     const int x = area.left + (area.right - area.left - width) / 2;

@@ -1,5 +1,7 @@
 #include "win_app.h"
 
+#include "system.h"
+
 #include <cstdlib>
 
 // The C++ runtime reports its own errors with machinery far larger than this program: its terminate
@@ -37,6 +39,23 @@ void __throw_out_of_range_fmt(const char *, ...)
     std::abort();
 }
 } // namespace std
+
+// The runtime's unwinder and its thread-local storage create their semaphores at start-up with
+// CreateSemaphoreW, one of the functions Windows 9x only stubs. Their calls go through this import
+// pointer, which the program provides itself, so that they take the ANSI form on every system.
+namespace {
+HANDLE WINAPI CreateSemaphoreOnAnySystem(SECURITY_ATTRIBUTES *security, LONG initial, LONG maximum,
+                                         const wchar_t *name)
+{
+    return ::CreateSemaphoreA(security, initial, maximum, name ? sys::ToAnsi(name).c_str() : nullptr);
+}
+} // namespace
+
+extern "C" {
+extern decltype(&CreateSemaphoreOnAnySystem)
+    const importedCreateSemaphoreW __asm__("__imp__CreateSemaphoreW@16");
+decltype(&CreateSemaphoreOnAnySystem) const importedCreateSemaphoreW = &CreateSemaphoreOnAnySystem;
+}
 
 // The process entry of a program built on the framework; its own code is the global
 // application object.

@@ -8,15 +8,13 @@ CWinApp *theApplication = nullptr;
 
 } // namespace
 
-CWinApp::CWinApp(const wchar_t *appName) : instance_(::GetModuleHandleW(nullptr))
+CWinApp::CWinApp(const wchar_t *appName) : instance_(sys::ResourceModule())
 {
     theApplication = this;
     if (appName) {
         appName_ = appName;
     } else {
-        wchar_t path[MAX_PATH] = {};
-        ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-        const std::wstring file = path;
+        const std::wstring file = sys::ModuleFileName();
         const size_t name = file.find_last_of(L'\\') + 1;
         const size_t dot = file.rfind(L'.');
         appName_ =
@@ -44,9 +42,9 @@ CWinApp::~CWinApp()
 int CWinApp::Run()
 {
     MSG message;
-    while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
+    while (sys::NextMessage(message) > 0) {
         ::TranslateMessage(&message);
-        ::DispatchMessageW(&message);
+        sys::Dispatch(message);
     }
     return ExitInstance();
 }
@@ -71,7 +69,7 @@ CWinApp *AfxGetApp()
 
 HINSTANCE AfxGetInstanceHandle()
 {
-    return theApplication ? theApplication->GetInstanceHandle() : ::GetModuleHandleW(nullptr);
+    return theApplication ? theApplication->GetInstanceHandle() : sys::ResourceModule();
 }
 
 int AfxWinMain()

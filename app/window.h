@@ -1,6 +1,7 @@
 #pragma once
 
 #include "message_map.h"
+#include "system.h"
 
 #include <windows.h>
 
@@ -16,14 +17,15 @@ public:
     HWND GetSafeHwnd() const { return hwnd_; }
 
     CWnd GetDlgItem(int id) const { return CWnd(::GetDlgItem(hwnd_, id)); }
-    void SetWindowText(const std::wstring &text) const { ::SetWindowTextW(hwnd_, text.c_str()); }
+    void SetWindowText(const std::wstring &text) const { sys::SetText(hwnd_, text); }
     void SetDlgItemText(int id, const std::wstring &text) const { GetDlgItem(id).SetWindowText(text); }
 
-    void CheckDlgButton(int id, UINT state) const { ::SendDlgItemMessageW(hwnd_, id, BM_SETCHECK, state, 0); }
+    void CheckDlgButton(int id, UINT state) const { GetDlgItem(id).SendMessage(BM_SETCHECK, state, 0); }
 
+    // For messages that carry no text.
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const
     {
-        return ::SendMessageW(hwnd_, message, wParam, lParam);
+        return sys::Send(hwnd_, message, wParam, lParam);
     }
 
     bool IsIconic() const { return ::IsIconic(hwnd_) != FALSE; }

@@ -47,8 +47,7 @@ const CConfigDlg::Option &CConfigDlg::OptionOf(UINT control)
 }
 
 CConfigDlg::CConfigDlg(CWnd *parent)
-    : CDialog(IDD_CONFIG_DIALOG, parent),
-      icon(::LoadIconW(AfxGetInstanceHandle(), MAKEINTRESOURCEW(IDI_APP_ICON)))
+    : CDialog(IDD_CONFIG_DIALOG, parent), icon(sys::LoadIconResource(AfxGetInstanceHandle(), IDI_APP_ICON))
 {
 }
 

@@ -1,6 +1,7 @@
 #include "settings.h"
 
 #include "app/file_exception.h"
+#include "app/system.h"
 
 #include <algorithm>
 #include <cctype>
@@ -186,14 +187,7 @@ WriteResult WriteSetting(const char *key, const char *text)
 
 std::wstring WriteResult::Reason() const
 {
-    wchar_t *buffer = nullptr;
-    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                            FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, error, 0, reinterpret_cast<wchar_t *>(&buffer), 0, nullptr);
-    std::wstring reason = length ? std::wstring(buffer, length) : std::wstring();
-    LocalFree(buffer);
-    while (!reason.empty() && (reason.back() == L'\n' || reason.back() == L'\r' || reason.back() == L' '))
-        reason.pop_back();
+    std::wstring reason = sys::ErrorText(error);
     if (reason.empty()) {
         std::wstring digits;
         for (DWORD rest = error; digits.empty() || rest; rest /= 10)

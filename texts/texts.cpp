@@ -1,5 +1,6 @@
 #include "texts/texts.h"
 
+#include "app/system.h"
 #include "resources/resource.h"
 
 namespace {
@@ -8,27 +9,35 @@ namespace {
 // those and find another text.
 constexpr long long kLastNumber = 0xFFFF;
 
-// Enough for every text of the table; a longer one is read again into a larger buffer.
-constexpr size_t kUsualLength = 512;
+// RT_STRING, in the form FindResourceW takes.
+const wchar_t *const kStringTable = MAKEINTRESOURCEW(6);
 
 } // namespace
 
+// The string table is read from the resource itself, as LoadString would, so that every Windows
+// reads it the same way: LoadStringW is one of the functions Windows 9x only stubs. The table is
+// kept in blocks of sixteen texts, block n holding the numbers 16 (n - 1) to 16 n - 1, each text
+// a UTF-16 length followed by that many characters.
 std::wstring LoadText(UINT number)
 {
     if (number > kLastNumber) {
         return {};
     }
-    // LoadStringW cuts a text to the buffer and says only how much it copied: a buffer filled to
-    // the last place may have cut the text short.
-    std::wstring text;
-    for (size_t size = kUsualLength;; size *= 2) {
-        text.assign(size, L'\0');
-        const int length = LoadStringW(GetModuleHandleW(nullptr), number, text.data(), static_cast<int>(size));
-        if (static_cast<size_t>(length) + 1 < size) {
-            text.resize(static_cast<size_t>(length));
-            return text;
-        }
+    const HINSTANCE module = sys::ResourceModule();
+    const HRSRC block = FindResourceW(module, MAKEINTRESOURCEW(number / 16 + 1), kStringTable);
+    const HGLOBAL loaded = block ? LoadResource(module, block) : nullptr;
+    const auto *entry = loaded ? static_cast<const WCHAR *>(LockResource(loaded)) : nullptr;
+    if (!entry) {
+        return {};
     }
+    const WCHAR *const end = entry + SizeofResource(module, block) / sizeof(WCHAR);
+    for (UINT skip = number % 16; skip > 0 && entry < end; --skip) {
+        entry += 1 + *entry;
+    }
+    if (entry >= end || entry + 1 + *entry > end) {
+        return {};
+    }
+    return std::wstring(entry + 1, *entry);
 }
 
 std::wstring LoadText(UINT base, int language)

@@ -1,0 +1,146 @@
+#include "system.h"
+
+namespace sys {
+
+bool IsWindows9x()
+{
+    static const bool is9x = (::GetVersion() & 0x80000000u) != 0;
+    return is9x;
+}
+
+std::string ToAnsi(std::wstring_view text)
+{
+    if (text.empty())
+        return {};
+    const int length = static_cast<int>(text.size());
+    std::string ansi(static_cast<size_t>(
+                         ::WideCharToMultiByte(CP_ACP, 0, text.data(), length, nullptr, 0, nullptr, nullptr)),
+                     '\0');
+    ::WideCharToMultiByte(CP_ACP, 0, text.data(), length, ansi.data(), static_cast<int>(ansi.size()), nullptr,
+                          nullptr);
+    return ansi;
+}
+
+std::wstring FromAnsi(std::string_view text)
+{
+    if (text.empty())
+        return {};
+    const int length = static_cast<int>(text.size());
+    std::wstring wide(static_cast<size_t>(::MultiByteToWideChar(CP_ACP, 0, text.data(), length, nullptr, 0)),
+                      L'\0');
+    ::MultiByteToWideChar(CP_ACP, 0, text.data(), length, wide.data(), static_cast<int>(wide.size()));
+    return wide;
+}
+
+HINSTANCE ResourceModule()
+{
+    // The ANSI form takes no text here and works the same on every system.
+    return ::GetModuleHandleA(nullptr);
+}
+
+std::wstring ModuleFileName(HMODULE module)
+{
+    if (IsWindows9x()) {
+        char path[MAX_PATH] = {};
+        const DWORD length = ::GetModuleFileNameA(module, path, MAX_PATH);
+        return FromAnsi(std::string_view(path, length));
+    }
+    wchar_t path[MAX_PATH] = {};
+    const DWORD length = ::GetModuleFileNameW(module, path, MAX_PATH);
+    return std::wstring(path, length);
+}
+
+std::wstring ErrorText(DWORD error)
+{
+    constexpr DWORD flags =
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
+    std::wstring text;
+    if (IsWindows9x()) {
+        char *buffer = nullptr;
+        const DWORD length =
+            ::FormatMessageA(flags, nullptr, error, 0, reinterpret_cast<char *>(&buffer), 0, nullptr);
+        text = FromAnsi(std::string_view(buffer ? buffer : "", length));
+        ::LocalFree(buffer);
+    } else {
+        wchar_t *buffer = nullptr;
+        const DWORD length =
+            ::FormatMessageW(flags, nullptr, error, 0, reinterpret_cast<wchar_t *>(&buffer), 0, nullptr);
+        text.assign(buffer ? buffer : L"", length);
+        ::LocalFree(buffer);
+    }
+    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' '))
+        text.pop_back();
+    return text;
+}
+
+INT_PTR RunModalDialog(HINSTANCE module, UINT templateId, HWND parent, DLGPROC procedure, LPARAM parameter)
+{
+    if (IsWindows9x())
+        return ::DialogBoxParamA(module, MAKEINTRESOURCEA(templateId), parent, procedure, parameter);
+    return ::DialogBoxParamW(module, MAKEINTRESOURCEW(templateId), parent, procedure, parameter);
+}
+
+HHOOK HookMessageFilter(HOOKPROC procedure)
+{
+    if (IsWindows9x())
+        return ::SetWindowsHookExA(WH_MSGFILTER, procedure, nullptr, ::GetCurrentThreadId());
+    return ::SetWindowsHookExW(WH_MSGFILTER, procedure, nullptr, ::GetCurrentThreadId());
+}
+
+LONG_PTR GetWindowData(HWND window, int index)
+{
+    return IsWindows9x() ? ::GetWindowLongPtrA(window, index) : ::GetWindowLongPtrW(window, index);
+}
+
+void SetWindowData(HWND window, int index, LONG_PTR value)
+{
+    if (IsWindows9x())
+        ::SetWindowLongPtrA(window, index, value);
+    else
+        ::SetWindowLongPtrW(window, index, value);
+}
+
+LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return IsWindows9x() ? ::SendMessageA(window, message, wParam, lParam)
+                         : ::SendMessageW(window, message, wParam, lParam);
+}
+
+void SetText(HWND window, std::wstring_view text)
+{
+    if (IsWindows9x())
+        ::SetWindowTextA(window, ToAnsi(text).c_str());
+    else
+        ::SetWindowTextW(window, std::wstring(text).c_str());
+}
+
+HICON LoadIconResource(HINSTANCE module, UINT id)
+{
+    return IsWindows9x() ? ::LoadIconA(module, MAKEINTRESOURCEA(id))
+                         : ::LoadIconW(module, MAKEINTRESOURCEW(id));
+}
+
+RECT WorkArea()
+{
+    RECT area{};
+    if (IsWindows9x())
+        ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
+    else
+        ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+    return area;
+}
+
+BOOL NextMessage(MSG &message)
+{
+    return IsWindows9x() ? ::GetMessageA(&message, nullptr, 0, 0) : ::GetMessageW(&message, nullptr, 0, 0);
+}
+
+void Dispatch(const MSG &message)
+{
+    if (IsWindows9x())
+        ::DispatchMessageA(&message);
+    else
+        ::DispatchMessageW(&message);
+}
+
+} // namespace sys
