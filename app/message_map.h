@@ -8,6 +8,11 @@
 
 class CCmdTarget;
 
+// What a handler returns that handles a message only in some states: Handled::no leaves the
+// message to the default processing. Every other handler has handled its message; one that
+// returns a value (a handle, say) gives the message's result.
+enum class Handled : bool { no, yes };
+
 // One row of a class's message map: a message, or for WM_COMMAND a notification code and a
 // control or command ID, and the member that handles it.
 struct MessageMapEntry {
@@ -48,8 +53,7 @@ template <class Class, class Result, class... Args> struct MemberOf<Result (Clas
 };
 
 // Calls a handler of one of these shapes: void(), void(UINT id) for handlers that serve several
-// IDs, bool() for handlers that may leave the message to the default processing, and handlers
-// that return a handle or value as the message's result.
+// IDs, Handled(), and handlers that return a handle or value as the message's result.
 template <auto Handler> std::optional<LRESULT> Invoke(CCmdTarget &target, UINT id)
 {
     using Class = typename MemberOf<decltype(Handler)>::type;
@@ -61,9 +65,10 @@ template <auto Handler> std::optional<LRESULT> Invoke(CCmdTarget &target, UINT i
     } else if constexpr (std::is_void_v<Result>) {
         (self.*Handler)();
         return 0;
-    } else if constexpr (std::is_same_v<Result, bool>) {
-        return (self.*Handler)() ? std::optional<LRESULT>(0) : std::nullopt;
+    } else if constexpr (std::is_same_v<Result, Handled>) {
+        return (self.*Handler)() == Handled::yes ? std::optional<LRESULT>(0) : std::nullopt;
     } else {
+        static_assert(!std::is_same_v<Result, bool>, "a handler that may decline returns Handled");
         return (LRESULT)(self.*Handler)();
     }
 }

@@ -8,7 +8,7 @@ CWinApp *theApplication = nullptr;
 
 } // namespace
 
-CWinApp::CWinApp(const wchar_t *appName) : instance_(sys::ResourceModule())
+CWinApp::CWinApp(const wchar_t *appName)
 {
     theApplication = this;
     if (appName) {
@@ -69,7 +69,7 @@ CWinApp *AfxGetApp()
 
 HINSTANCE AfxGetInstanceHandle()
 {
-    return theApplication ? theApplication->GetInstanceHandle() : sys::ResourceModule();
+    return sys::ResourceModule();
 }
 
 int AfxWinMain()

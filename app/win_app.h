@@ -27,7 +27,6 @@ public:
     const std::wstring &GetAppName() const { return appName_; }
     // The executable's path with the extension ".HLP".
     const char *GetHelpFilePath() const { return helpFilePath_; }
-    HINSTANCE GetInstanceHandle() const { return instance_; }
 
     CWnd *GetMainWnd() const { return mainWnd_; }
     void SetMainWnd(CWnd *wnd) { mainWnd_ = wnd; }
@@ -39,7 +38,6 @@ public:
     void OnHelp();
 
 private:
-    HINSTANCE instance_;
     std::wstring appName_;
     char helpFilePath_[MAX_PATH] = {};
     CWnd *mainWnd_ = nullptr;
@@ -48,8 +46,7 @@ private:
 // The application object, or null before it is constructed.
 CWinApp *AfxGetApp();
 
-// The module whose resources the program uses: the application's, or the executable's before
-// there is an application.
+// The module whose resources the program uses.
 HINSTANCE AfxGetInstanceHandle();
 
 // The framework's entry: instance initialisation, then the message loop if it asks for one.

@@ -157,15 +157,15 @@ void CConfigDlg::OnCancel()
     CDialog::OnCancel();
 }
 
-bool CConfigDlg::OnPaint()
+Handled CConfigDlg::OnPaint()
 {
     if (!IsIconic())
-        return false;
+        return Handled::no;
     const CPaintDC dc(*this);
     SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc.GetSafeHdc()), 0);
     const RECT client = GetClientRect();
     const int x = (client.right - client.left - ::GetSystemMetrics(SM_CXICON) + 1) / 2;
     const int y = (client.bottom - client.top - ::GetSystemMetrics(SM_CYICON) + 1) / 2;
     ::DrawIcon(dc.GetSafeHdc(), x, y, icon);
-    return true;
+    return Handled::yes;
 }

@@ -30,7 +30,7 @@ private:
     void OnLangEnglish() { ChooseLanguage(1); }
     void OnOptionClicked(UINT control);
     void OnInfoClicked(UINT button);
-    bool OnPaint();
+    Handled OnPaint();
     HICON OnQueryDragIcon() const { return icon; }
 
     HICON icon;
