@@ -6,9 +6,7 @@ BOOL CConfigApp::InitInstance()
 {
     Enable3dControlsStatic();
     CConfigDlg dialog;
-    SetMainWnd(&dialog);
-    dialog.DoModal();
-    SetMainWnd(nullptr);
+    RunMainDialog(dialog);
     // The dialog was the whole program: no message loop follows.
     return FALSE;
 }

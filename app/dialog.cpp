@@ -1,7 +1,6 @@
 #include "dialog.h"
 
 #include "file_exception.h"
-#include "win_app.h"
 
 namespace {
 
@@ -24,18 +23,20 @@ bool ReturnsResultDirectly(UINT message)
     }
 }
 
-// While a modal dialog runs, F1 without Shift, Ctrl or Alt becomes the help command for the main
-// window, which routes it on to the application.
+// While a modal dialog runs, F1 without Shift, Ctrl or Alt becomes the help command for it (the
+// innermost, when one runs from another's handler).
 class HelpKeyFilter {
 public:
-    HelpKeyFilter()
+    explicit HelpKeyFilter(const CDialog &dialog) : outer_(running_)
     {
-        if (depth_++ == 0)
+        running_ = &dialog;
+        if (!outer_)
             hook_ = sys::HookMessageFilter(&Filter);
     }
     ~HelpKeyFilter()
     {
-        if (--depth_ == 0 && hook_) {
+        running_ = outer_;
+        if (!outer_ && hook_) {
             ::UnhookWindowsHookEx(hook_);
             hook_ = nullptr;
         }
@@ -50,18 +51,17 @@ private:
     {
         const auto *message = reinterpret_cast<const MSG *>(lParam);
         if (code == MSGF_DIALOGBOX && message->message == WM_KEYDOWN && message->wParam == VK_F1 &&
-            !IsDown(VK_SHIFT) && !IsDown(VK_CONTROL) && !IsDown(VK_MENU)) {
-            const CWinApp *app = AfxGetApp();
-            if (const CWnd *main = app ? app->GetMainWnd() : nullptr; main && main->GetSafeHwnd()) {
-                main->SendMessage(WM_COMMAND, ID_HELP, 0);
-                return TRUE;
-            }
+            !IsDown(VK_SHIFT) && !IsDown(VK_CONTROL) && !IsDown(VK_MENU) && running_ &&
+            running_->GetSafeHwnd()) {
+            running_->SendMessage(WM_COMMAND, ID_HELP, 0);
+            return TRUE;
         }
         return ::CallNextHookEx(hook_, code, wParam, lParam);
     }
 
+    const CDialog *outer_;
+    static inline const CDialog *running_ = nullptr;
     static inline HHOOK hook_ = nullptr;
-    static inline int depth_ = 0;
 };
 
 } // namespace
@@ -71,8 +71,8 @@ CDialog::CDialog(UINT templateId, CWnd *parent) : templateId_(templateId), paren
 INT_PTR CDialog::DoModal()
 {
     const HWND parent = parent_ ? parent_->GetSafeHwnd() : nullptr;
-    const HelpKeyFilter helpKey;
-    return sys::RunModalDialog(AfxGetInstanceHandle(), templateId_, parent, DialogProc,
+    const HelpKeyFilter helpKey(*this);
+    return sys::RunModalDialog(sys::ResourceModule(), templateId_, parent, DialogProc,
                                reinterpret_cast<LPARAM>(this));
 }
 
@@ -150,10 +150,8 @@ INT_PTR CDialog::HandleMessage(UINT message, WPARAM wParam, LPARAM /*lParam*/)
         const UINT code = message == WM_COMMAND ? HIWORD(wParam) : 0;
         const UINT id = message == WM_COMMAND ? LOWORD(wParam) : 0;
         std::optional<LRESULT> result = Dispatch(message, code, id);
-        if (!result && message == WM_COMMAND) {
-            if (CWinApp *app = AfxGetApp())
-                result = app->Dispatch(message, code, id);
-        }
+        if (!result && message == WM_COMMAND && commandRoute_)
+            result = commandRoute_->Dispatch(message, code, id);
         if (!result)
             return FALSE;
         if (ReturnsResultDirectly(message))
@@ -191,6 +189,5 @@ void CDialog::CenterIfAtOrigin()
 
 void CDialog::ReportException(const CException &exception) const
 {
-    const CWinApp *app = AfxGetApp();
-    MessageBox(exception.GetErrorMessage(), app ? app->GetAppName() : std::wstring(), MB_OK | MB_ICONSTOP);
+    MessageBox(exception.GetErrorMessage(), reportCaption_, MB_OK | MB_ICONSTOP);
 }

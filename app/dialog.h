@@ -2,15 +2,28 @@
 
 #include "window.h"
 
+#include <string>
+
 class CException;
+
+// The framework's help command, as F1 gives it, and the base of help contexts for resources.
+inline constexpr UINT ID_HELP = 0xE146;
+inline constexpr DWORD HID_BASE_RESOURCE = 0x20000;
 
 // A modal dialog on a template of the module's resources, tied to its window for the window's
 // life. Messages go through the class's message map; IDOK and IDCANCEL reach OnOK and OnCancel.
+// While it runs, F1 gives it the help command. It needs nothing of the application: whoever runs
+// it says where the commands go that its map leaves, and how its reports are titled.
 class CDialog : public CWnd {
 public:
     explicit CDialog(UINT templateId, CWnd *parent = nullptr);
     CDialog(const CDialog &) = delete;
     CDialog &operator=(const CDialog &) = delete;
+
+    // Commands that the dialog's own map leaves go on to this target (the help command, say).
+    void RouteCommandsTo(CCmdTarget *target) { commandRoute_ = target; }
+    // The title of the box that reports an exception of a handler.
+    void SetReportCaption(std::wstring caption) { reportCaption_ = std::move(caption); }
 
     // Runs the dialog until it ends and returns the code it ended with, or -1 when it could not
     // be created.
@@ -40,4 +53,6 @@ private:
 
     UINT templateId_;
     CWnd *parent_;
+    CCmdTarget *commandRoute_ = nullptr;
+    std::wstring reportCaption_;
 };

@@ -49,6 +49,16 @@ int CWinApp::Run()
     return ExitInstance();
 }
 
+INT_PTR CWinApp::RunMainDialog(CDialog &dialog)
+{
+    dialog.RouteCommandsTo(this);
+    dialog.SetReportCaption(appName_);
+    SetMainWnd(&dialog);
+    const INT_PTR result = dialog.DoModal();
+    SetMainWnd(nullptr);
+    return result;
+}
+
 void CWinApp::Enable3dControlsStatic()
 {
     ::InitCommonControls();
@@ -65,11 +75,6 @@ void CWinApp::OnHelp()
 CWinApp *AfxGetApp()
 {
     return theApplication;
-}
-
-HINSTANCE AfxGetInstanceHandle()
-{
-    return sys::ResourceModule();
 }
 
 int AfxWinMain()

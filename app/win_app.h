@@ -1,12 +1,8 @@
 #pragma once
 
-#include "window.h"
+#include "dialog.h"
 
 #include <string>
-
-// The framework's help command, as F1 gives it, and the base of help contexts for resources.
-inline constexpr UINT ID_HELP = 0xE146;
-inline constexpr DWORD HID_BASE_RESOURCE = 0x20000;
 
 // The application: one object for the process, whose instance initialisation is the program.
 class CWinApp : public CCmdTarget {
@@ -31,6 +27,10 @@ public:
     CWnd *GetMainWnd() const { return mainWnd_; }
     void SetMainWnd(CWnd *wnd) { mainWnd_ = wnd; }
 
+    // Runs a dialog modally as the main window: the commands it leaves come to the application,
+    // and its reports carry the application's name. Returns the dialog's result.
+    INT_PTR RunMainDialog(CDialog &dialog);
+
     // Loads the control library so that dialogs get today's look of the controls.
     static void Enable3dControlsStatic();
 
@@ -45,9 +45,6 @@ private:
 
 // The application object, or null before it is constructed.
 CWinApp *AfxGetApp();
-
-// The module whose resources the program uses.
-HINSTANCE AfxGetInstanceHandle();
 
 // The framework's entry: instance initialisation, then the message loop if it asks for one.
 int AfxWinMain();

@@ -1,6 +1,5 @@
 #include "config_dlg.h"
 
-#include "app/win_app.h"
 #include "resources/resource.h"
 #include "settings/settings.h"
 #include "texts/texts.h"
@@ -47,7 +46,7 @@ const CConfigDlg::Option &CConfigDlg::OptionOf(UINT control)
 }
 
 CConfigDlg::CConfigDlg(CWnd *parent)
-    : CDialog(IDD_CONFIG_DIALOG, parent), icon(sys::LoadIconResource(AfxGetInstanceHandle(), IDI_APP_ICON))
+    : CDialog(IDD_CONFIG_DIALOG, parent), icon(sys::LoadIconResource(sys::ResourceModule(), IDI_APP_ICON))
 {
 }
 

@@ -88,10 +88,7 @@ protected:
     INT_PTR Run(std::vector<DialogDriver::Step> steps)
     {
         CConfigDlg dialog;
-        theApp.SetMainWnd(&dialog);
-        const INT_PTR result = driver.Run(dialog, std::move(steps));
-        theApp.SetMainWnd(nullptr);
-        return result;
+        return driver.Run(dialog, std::move(steps));
     }
 
     void ExpectLabels(bool english) const

@@ -1,6 +1,5 @@
 #include "dialog_view.h"
 
-#include "app/win_app.h"
 #include "dialog/config_dlg.h"
 #include "resources/resource.h"
 #include "texts/texts.h"
@@ -67,10 +66,7 @@ void ExpectLabelsOf(const DialogDriver &driver, int language)
 INT_PTR RunConfigDialog(DialogDriver &driver, std::vector<DialogDriver::Step> steps)
 {
     CConfigDlg dialog;
-    AfxGetApp()->SetMainWnd(&dialog);
-    const INT_PTR result = driver.Run(dialog, std::move(steps));
-    AfxGetApp()->SetMainWnd(nullptr);
-    return result;
+    return driver.Run(dialog, std::move(steps));
 }
 
 int FailuresSoFar()

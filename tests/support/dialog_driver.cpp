@@ -1,6 +1,6 @@
 #include "dialog_driver.h"
 
-#include "app/dialog.h"
+#include "app/win_app.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,9 @@ INT_PTR DialogDriver::Run(CDialog &dialog, std::vector<Step> steps)
     dialogObject_ = &dialog;
     dialog_ = nullptr;
     timer_ = ::SetTimer(nullptr, 0, 1, &DialogDriver::OnTimer);
-    const INT_PTR result = dialog.DoModal();
+    // As the program runs it: as the application's main window, when the test has an application.
+    CWinApp *app = AfxGetApp();
+    const INT_PTR result = app ? app->RunMainDialog(dialog) : dialog.DoModal();
     ::KillTimer(nullptr, timer_);
     dialogObject_ = nullptr;
     current = nullptr;
