@@ -95,6 +95,14 @@ class Windows98(e2e_test.KastruTest):
         with tempfile.TemporaryFile("w+", errors="replace") as trace:
             dialog = self.open_traced_dialog(trace)
 
+            # A write that fails: the report carries the system's reason.
+            self.settings_path.mkdir()
+            self.session.click_box(dialog, IDC_OPT_NOSOUND)
+            box = self.message_box(CAPTION, IDOK)
+            self.assertTrue(box.text(MESSAGE_TEXT).startswith(e2e_test.WRITE_FAILED_ENGLISH + "\n\n"))
+            self.answer(box, IDOK)
+            self.settings_path.rmdir()
+
             # A removal without a file: the failure travels as an exception to the report.
             self.session.click(dialog, IDCANCEL)
             self.answer(self.message_box(CAPTION, IDYES), IDYES)
