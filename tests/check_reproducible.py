@@ -60,7 +60,8 @@ def main():
     fields = header_fields(first)
     differing = [i for i in range(min(len(first), len(second))) if first[i] != second[i]]
     for offset in differing[:20]:
-        print(f"  byte {offset:#07x}: {first[offset]:02x} against {second[offset]:02x}, {describe(offset, fields)}")
+        where = describe(offset, fields)
+        print(f"  byte {offset:#07x}: {first[offset]:02x} against {second[offset]:02x}, {where}")
     if len(differing) > 20:
         print(f"  ... {len(differing)} differing bytes in all")
     for start, name in fields.items():

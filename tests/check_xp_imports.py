@@ -34,7 +34,8 @@ class Image:
         pe = struct.unpack_from("<I", data, 0x3C)[0]
         if data[pe : pe + 4] != b"PE\0\0":
             raise ValueError("no PE signature")
-        machine, sections, _, _, _, optional_size, self.characteristics = struct.unpack_from("<HHIIIHH", data, pe + 4)
+        fields = struct.unpack_from("<HHIIIHH", data, pe + 4)
+        machine, sections, optional_size, self.characteristics = fields[0], fields[1], fields[5], fields[6]
         if machine != IMAGE_FILE_MACHINE_I386:
             raise ValueError(f"machine {machine:#x}, not i386")
         optional = pe + 24
@@ -48,14 +49,14 @@ class Image:
         table = optional + optional_size
         self.sections = []
         for i in range(sections):
-            name, virtual_size, address, raw_size, raw_offset = struct.unpack_from("<8sIIII", data, table + 40 * i)
-            self.sections.append((name.rstrip(b"\0").decode("ascii", "replace"), address, max(virtual_size, raw_size), raw_offset, raw_size))
+            _, virtual_size, address, raw_size, raw_offset = struct.unpack_from("<8sIIII", data, table + 40 * i)
+            self.sections.append((address, max(virtual_size, raw_size), raw_offset, raw_size))
 
     def directory(self, index):
         return self.directories[index] if index < len(self.directories) else (0, 0)
 
     def offset(self, rva):
-        for _, address, size, raw_offset, raw_size in self.sections:
+        for address, size, raw_offset, raw_size in self.sections:
             if address <= rva < address + size and rva - address < raw_size:
                 return raw_offset + rva - address
         raise ValueError(f"RVA {rva:#x} lies in no section's file data")
