@@ -4,6 +4,7 @@ Wine's relay trace: no call made from the program's own image may go to a Unicod
 Windows 95, 98 and ME leave unimplemented."""
 
 import os
+import pathlib
 import re
 import struct
 import tempfile
@@ -43,8 +44,12 @@ IMPLEMENTED_ON_9X = {
     "GetCharWidthW",
 }
 
-# The system DLLs whose functions come in an ANSI and a Unicode form.
-SYSTEM_DLLS = {"kernel32", "user32", "gdi32", "advapi32", "comctl32", "shell32"}
+# What Windows XP's system DLLs export: a function is a Unicode one when it ends in W and its DLL
+# exports the same name ending in A.
+EXPORTS = {
+    path.stem: set(path.read_text(encoding="ascii").split())
+    for path in (pathlib.Path(__file__).resolve().parent.parent / "xp-exports").glob("*.txt")
+}
 
 TRAIL_INFO_GERMAN = (
     "Wenn Grafiken 'Spuren' hinterlassen, da der Hintergrund nicht richtig wiederhergestellt wird, "
@@ -82,10 +87,20 @@ def calls_from_image(trace, image_name, size):
 
 
 def stubbed_on_9x(dll, function):
-    return dll in SYSTEM_DLLS and re.fullmatch(r"\w*[a-z0-9]W", function) and function not in IMPLEMENTED_ON_9X
+    unicode = function.endswith("W") and function[:-1] + "A" in EXPORTS.get(dll, ())
+    return unicode and function not in IMPLEMENTED_ON_9X
 
 
 class Windows98(e2e_test.KastruTest):
+    def test_the_unicode_functions_are_told_apart(self):
+        self.assertTrue(stubbed_on_9x("user32", "SetWindowTextW"))
+        self.assertTrue(stubbed_on_9x("kernel32", "CreateSemaphoreW"))
+        self.assertFalse(stubbed_on_9x("user32", "MessageBoxW"))
+        self.assertFalse(stubbed_on_9x("user32", "SetWindowTextA"))
+        # Names that merely end in W.
+        self.assertFalse(stubbed_on_9x("user32", "ShowWindow"))
+        self.assertFalse(stubbed_on_9x("msvcrt", "wcslen"))
+
     def open_traced_dialog(self, trace):
         environment = dict(os.environ, KASTRU_WINEDEBUG="+pid,+relay,+loaddll")
         self.process = self.session.start(self.program, stderr=trace, env=environment)
