@@ -151,7 +151,9 @@ bool CConfigDlg::Saved(const WriteResult &result) const
 
 void CConfigDlg::OnCancel()
 {
-    if (MessageBox(LoadText(IDS_REMOVE_CONFIRM, language), kCaption, MB_YESNO | MB_ICONQUESTION) == IDYES)
+    // No is the default, so that Esc and then Enter by habit keeps the settings.
+    if (MessageBox(LoadText(IDS_REMOVE_CONFIRM, language), kCaption,
+                   MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES)
         RemoveSettingsFile();
     CDialog::OnCancel();
 }

@@ -298,6 +298,7 @@ TEST_F(ConfigDialog, EscAsksBeforeRemovingAndNoKeepsTheFile)
             EXPECT_EQ(box->text, kConfirmEn);
             EXPECT_EQ(box->icon, ::LoadIconA(nullptr, IDI_QUESTION));
             EXPECT_EQ(box->buttons, (std::vector<int>{IDYES, IDNO}));
+            EXPECT_EQ(box->defaultButton, IDNO) << "Enter would delete the file";
         },
     });
     EXPECT_EQ(result, IDCANCEL);

@@ -286,6 +286,21 @@ class Removal(KastruTest):
                 self.assert_ends()
                 self.assertEqual(self.settings_bytes(), content)
 
+    def test_enter_answers_no_and_yes_must_be_chosen(self):
+        # Closing by habit with Esc and confirming with Enter must not delete the settings.
+        for name, answer, left in (
+            ("Esc, then Enter", ["Return"], ENGLISH_FILE),
+            ("Esc, then Tab to Yes and Enter", ["Tab", "Return"], None),
+        ):
+            with self.case(name):
+                self.write_settings(ENGLISH_FILE)
+                dialog = self.open_dialog()
+                self.session.keys(dialog, "Escape")
+                box = self.message_box(CAPTION, IDNO)
+                self.session.keys(box, *answer)
+                self.assert_ends()
+                self.assertEqual(self.settings_bytes(), left)
+
     def test_yes_removes_the_file_and_ends(self):
         self.write_settings(GERMAN_FILE)
         dialog = self.open_dialog()

@@ -148,6 +148,8 @@ std::optional<SeenMessageBox> DialogDriver::OpenMessageBox() const
         const LONG style = ::GetWindowLongW(child, GWL_STYLE);
         if (_wcsicmp(kind.c_str(), L"Button") == 0) {
             seen.buttons.push_back(::GetDlgCtrlID(child));
+            if ((style & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
+                seen.defaultButton = ::GetDlgCtrlID(child);
         } else if (_wcsicmp(kind.c_str(), L"Static") == 0) {
             if ((style & SS_TYPEMASK) == SS_ICON)
                 seen.icon = reinterpret_cast<HICON>(::SendMessageW(child, STM_GETICON, 0, 0));

@@ -16,6 +16,8 @@ struct SeenMessageBox {
     std::wstring text;
     HICON icon = nullptr;
     std::vector<int> buttons;
+    // The button drawn as the default, which Enter presses; 0 if none is.
+    int defaultButton = 0;
 };
 
 // Runs a dialog modally and drives it with a script. Each step runs from a thread timer inside
