@@ -10,45 +10,49 @@ import time
 import unittest
 
 import desktop
+import program
 from desktop import MESSAGE_TEXT
 
 CAPTION = "WavrelConfigTool"
 APP_NAME = "Kastru"
 
-IDOK, IDCANCEL, IDYES, IDNO = 1, 2, 6, 7
-IDC_LANG_GERMAN = 1001
-IDC_LANG_ENGLISH = 1002
-IDC_VERSION_TEXT = 1003
-IDC_OPT_HIGHSPEED = 1005
-IDC_OPT_PAGESYNC = 1006
-IDC_OPT_NOSOUND = 1007
-IDC_OPT_TRAILBUG = 1008
-IDC_INFO_TEXT = 1009
-IDC_INFO_TRAILBUG = 1013
+SESSION = desktop.session_from_environment()
+PROGRAM = os.environ["KASTRU_EXE"]
 
-# What a few controls read in each language.
-ENGLISH = {
-    IDCANCEL: "remove dxerror.ini",
-    IDC_OPT_PAGESYNC: "Pageflipping via game.",
-    IDC_INFO_TEXT: "Press one of INFO-Buttons, to read more about the function of the option.",
-}
-GERMAN = {
-    IDCANCEL: "lösche dxerror.ini",
-    IDC_OPT_PAGESYNC: "Pageflipping direkt regulieren.",
-    IDC_INFO_TEXT: "Drücken Sie einen der Info-Schalter, um hier mehr Informationen über die entsprechende "
-    "Option zu erhalten.",
-}
-CONFIRM_ENGLISH = "Are you sure, that you want to delete the dxerror.ini file?"
-CONFIRM_GERMAN = (
-    "Sind Sie sicher, daß Sie die dxerror.ini löschen wollen?\n"
-    "Wavrel Applikationen laufen danach eventuell nicht mehr korrekt!"
-)
-WRITE_FAILED_ENGLISH = "The setting could not be saved to c:\\dxerror.ini."
-WRITE_FAILED_GERMAN = "Die Einstellung konnte nicht in c:\\dxerror.ini gespeichert werden."
-TRAIL_INFO_ENGLISH = (
-    "If the sprites draw 'Trails' on the screen and the background will not be restored correctly. "
-    "Activate this option to solve the problem."
-)
+IDOK, IDCANCEL, IDYES, IDNO = 1, 2, 6, 7
+ID = program.resource_ids()
+IDC_LANG_GERMAN = ID["IDC_LANG_GERMAN"]
+IDC_LANG_ENGLISH = ID["IDC_LANG_ENGLISH"]
+IDC_VERSION_TEXT = ID["IDC_VERSION_TEXT"]
+IDC_OPT_HIGHSPEED = ID["IDC_OPT_HIGHSPEED"]
+IDC_OPT_PAGESYNC = ID["IDC_OPT_PAGESYNC"]
+IDC_OPT_NOSOUND = ID["IDC_OPT_NOSOUND"]
+IDC_OPT_TRAILBUG = ID["IDC_OPT_TRAILBUG"]
+IDC_INFO_TEXT = ID["IDC_INFO_TEXT"]
+IDC_INFO_TRAILBUG = ID["IDC_INFO_TRAILBUG"]
+
+# The texts as the program's string table holds them; the text table's own test checks them.
+TEXT = program.Texts(program.program_texts(SESSION, PROGRAM), ID["IDS_VERSION"])
+GERMAN_LANGUAGE, ENGLISH_LANGUAGE = 0, 1
+
+
+def texts_in(language):
+    """What a few controls read in a language."""
+    return {
+        IDCANCEL: TEXT(ID["IDS_REMOVE_BUTTON"], language),
+        IDC_OPT_PAGESYNC: TEXT(ID["IDS_PAGESYNC_LABEL"], language),
+        IDC_INFO_TEXT: TEXT(ID["IDS_INFO_PROMPT"], language),
+    }
+
+
+ENGLISH = texts_in(ENGLISH_LANGUAGE)
+GERMAN = texts_in(GERMAN_LANGUAGE)
+CONFIRM_ENGLISH = TEXT(ID["IDS_REMOVE_CONFIRM"], ENGLISH_LANGUAGE)
+CONFIRM_GERMAN = TEXT(ID["IDS_REMOVE_CONFIRM"], GERMAN_LANGUAGE)
+WRITE_FAILED_ENGLISH = TEXT(ID["IDS_WRITE_FAILED"], ENGLISH_LANGUAGE)
+WRITE_FAILED_GERMAN = TEXT(ID["IDS_WRITE_FAILED"], GERMAN_LANGUAGE)
+TRAIL_INFO_ENGLISH = TEXT(ID["IDS_TRAILBUG_INFO"], ENGLISH_LANGUAGE)
+TRAIL_INFO_GERMAN = TEXT(ID["IDS_TRAILBUG_INFO"], GERMAN_LANGUAGE)
 
 GERMAN_FILE = b"[DirectX Errors]\r\nlanguage=0\r\nnosound=1\r\n"
 GERMAN_ONLY_FILE = b"[DirectX Errors]\r\nlanguage=0\r\n"
@@ -56,8 +60,8 @@ ENGLISH_FILE = b"[DirectX Errors]\r\nlanguage=1\r\n"
 
 
 class KastruTest(unittest.TestCase):
-    session = desktop.session_from_environment()
-    program = os.environ["KASTRU_EXE"]
+    session = SESSION
+    program = PROGRAM
 
     def setUp(self):
         self.settings_path = self.session.drive_c / "dxerror.ini"
@@ -173,7 +177,7 @@ class KastruTest(unittest.TestCase):
 class StartAndEnd(KastruTest):
     def test_first_run_shows_english_and_the_defaults_makes_no_file_and_ok_ends(self):
         dialog = self.open_dialog()
-        self.assertEqual(dialog.text(IDC_VERSION_TEXT), "WavrelConfig v2.1 07-05-1998\n")
+        self.assertEqual(dialog.text(IDC_VERSION_TEXT), TEXT(ID["IDS_VERSION"]))
         self.assert_texts(ENGLISH)
         self.assert_marks(
             dialog,

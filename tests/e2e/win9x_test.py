@@ -24,6 +24,7 @@ from e2e_test import (
     IDOK,
     IDYES,
     MESSAGE_TEXT,
+    TRAIL_INFO_GERMAN,
 )
 
 # The Unicode functions that Windows 95, 98 and ME do implement.
@@ -51,16 +52,11 @@ EXPORTS = {
     for path in (pathlib.Path(__file__).resolve().parent.parent / "xp-exports").glob("*.txt")
 }
 
-TRAIL_INFO_GERMAN = (
-    "Wenn Grafiken 'Spuren' hinterlassen, da der Hintergrund nicht richtig wiederhergestellt wird, "
-    "sollte diese Funktion ausgewählt werden."
-)
-
 
 def image_size(path):
     """SizeOfImage from the PE optional header: how far the loaded program reaches."""
-    with open(path, "rb") as program:
-        header = program.read(4096)
+    with open(path, "rb") as image:
+        header = image.read(4096)
     pe = struct.unpack_from("<I", header, 0x3C)[0]
     assert header[pe : pe + 4] == b"PE\0\0", "not a PE file"
     return struct.unpack_from("<I", header, pe + 24 + 56)[0]

@@ -5,6 +5,8 @@
 // Rectangles are in screen pixels, texts UTF-8 with line breaks written as \n. This is what a
 // person sees of a window; the end-to-end driver needs it because the controls of a Wine window
 // are no X windows of their own.
+//   windows --texts PROGRAM   prints the string table of PROGRAM instead, one text per line:
+//   text <number> <text>
 #include <windows.h>
 
 #include <cstdio>
@@ -13,11 +15,9 @@
 
 namespace {
 
-std::string Utf8(HWND window)
+std::string Utf8(const wchar_t *text)
 {
-    wchar_t text[4096] = {};
-    ::GetWindowTextW(window, text, static_cast<int>(std::size(text)));
-    char bytes[3 * std::size(text)] = {};
+    char bytes[3 * 4096] = {};
     ::WideCharToMultiByte(CP_UTF8, 0, text, -1, bytes, sizeof bytes, nullptr, nullptr);
     std::string escaped;
     for (const char *c = bytes; *c; ++c) {
@@ -27,6 +27,30 @@ std::string Utf8(HWND window)
             escaped += *c;
     }
     return escaped;
+}
+
+std::string Utf8(HWND window)
+{
+    wchar_t text[4096] = {};
+    ::GetWindowTextW(window, text, static_cast<int>(std::size(text)));
+    return Utf8(text);
+}
+
+// The string table's numbers are 16-bit, but the program's texts all lie in the first blocks.
+int PrintTexts(const char *program)
+{
+    const HMODULE module = ::LoadLibraryExA(program, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (!module) {
+        std::fprintf(stderr, "windows: cannot load %s: error %lu\n", program, ::GetLastError());
+        return 1;
+    }
+    for (UINT number = 0; number < 256; ++number) {
+        wchar_t text[4096] = {};
+        if (::LoadStringW(module, number, text, static_cast<int>(std::size(text))) > 0)
+            std::printf("text %u %s\n", number, Utf8(text).c_str());
+    }
+    ::FreeLibrary(module);
+    return 0;
 }
 
 void PrintRect(HWND window)
@@ -70,6 +94,8 @@ int main(int argc, char **argv)
     if (auto setAware = reinterpret_cast<SetAware>(reinterpret_cast<void *>(
             ::GetProcAddress(::GetModuleHandleA("user32.dll"), "SetProcessDPIAware"))))
         setAware();
+    if (argc == 3 && std::string(argv[1]) == "--texts")
+        return PrintTexts(argv[2]);
     if (argc > 1) {
         const HDESK desktop = ::OpenDesktopA(argv[1], 0, FALSE, DESKTOP_READOBJECTS | DESKTOP_ENUMERATE);
         if (!desktop || !::SetThreadDesktop(desktop)) {
