@@ -123,41 +123,47 @@ TEST_F(DiskFull, AWriteLandsWholeOrLeavesEveryByte)
     EXPECT_GT(refused, 0);
 }
 
-// The limit falls among the comment lines at the file's end, in a file in the profile functions'
-// own form and in one edited by hand: either the whole new file is there with every comment, or
-// the write is refused for want of room and the file keeps every byte. Nothing cut is reported as
-// saved.
+// The limit falls among the comment lines at the file's end, at every byte of them, in a file in
+// the profile functions' own form (which a write makes a line longer) and in one edited by hand
+// with bare line feeds (which a write makes a byte longer for every line): either the whole new
+// file is there with every comment, or the write is refused with the system's reason and the file
+// keeps every byte. Nothing cut is reported as saved.
 TEST_F(DiskFull, ACutBeforeTheCommentsAtTheEndIsNoSave)
 {
     const DWORD noRoom = ErrorPastTheLimit();
     const struct {
         const char *form;
-        const char *head;
-    } forms[] = {
-        {"the profile functions' form", "[DirectX Errors]\r\nlanguage=0\r\n[Other]\r\n"},
-        {"edited by hand", "[DirectX Errors]\r\nlanguage = 0\r\n\r\n[Other]\r\n"},
-    };
-    const std::string tail = "; the player's own notes\r\n; keep these\r\n";
+        const char *end;
+        size_t rooms;
+    } forms[] = {{"the profile functions' form", "\r\n", 40}, {"edited by hand", "\n", 400}};
     int damaged = 0;
     int falseReports = 0;
     int refused = 0;
+    int landed = 0;
     for (const auto &form : forms) {
-        // From the limit falling after the last comment back to before the first.
-        for (size_t room = 60; room > 0; room -= 3) {
+        const std::string end = form.end;
+        std::string tail = ";" + end + "; the player's own notes" + end + "; keep these" + end;
+        for (size_t room = 1; room <= form.rooms; ++room) {
             SCOPED_TRACE(std::string(form.form) + ", " + std::to_string(room) + " bytes of room");
-            std::string file = form.head;
-            file.append("x=").append(Limit() - room - file.size() - tail.size() - 4, 'p').append("\r\n");
+            std::string file = "[DirectX Errors]" + end + "language=0" + end + "[Other]" + end;
+            for (int line = 0; file.size() + tail.size() + room + 64 < Limit() && line < 300; ++line)
+                file += "k" + std::to_string(line) + "=1" + end;
+            const size_t padding = Limit() - room - file.size() - tail.size() - 2 - end.size();
+            file.append("x=").append(padding, 'p').append(end);
             file += tail;
+            ASSERT_EQ(file.size(), Limit() - room);
             ASSERT_NO_FATAL_FAILURE(settings_file::Write(file));
             const WriteResult result = WriteSetting("nosound", "1");
             const std::string now = settings_file::Read().value_or("");
-            const bool whole =
-                now.find(tail) != std::string::npos && now.ends_with(tail) &&
-                GetPrivateProfileIntA("DirectX Errors", "nosound", -1, settings_file::kPath) == 1 &&
-                GetPrivateProfileIntA("DirectX Errors", "language", -1, settings_file::kPath) == 0;
             if (result) {
+                ++landed;
+                const std::vector<std::string> comments = CommentLines(now);
+                const bool whole =
+                    comments == CommentLines(tail) && now.ends_with("; keep these\r\n") &&
+                    GetPrivateProfileIntA("DirectX Errors", "nosound", -1, settings_file::kPath) == 1 &&
+                    GetPrivateProfileIntA("DirectX Errors", "language", -1, settings_file::kPath) == 0;
                 falseReports += !whole;
-                EXPECT_TRUE(whole) << "reported as saved: \"" << Printable(now.substr(now.size() - 120))
+                EXPECT_TRUE(whole) << "reported as saved: \"" << Printable(now.substr(now.size() - 80))
                                    << "\"";
             } else {
                 ++refused;
@@ -167,9 +173,10 @@ TEST_F(DiskFull, ACutBeforeTheCommentsAtTheEndIsNoSave)
             }
         }
     }
-    std::printf("%d writes refused for want of room, %d damaged files, %d false reports\n", refused, damaged,
-                falseReports);
+    std::printf("%d writes landed, %d refused for want of room: %d damaged files, %d false reports\n", landed,
+                refused, damaged, falseReports);
     EXPECT_GT(refused, 0) << "the limit never bit";
+    EXPECT_GT(landed, 0) << "no write had room";
 }
 
 } // namespace
