@@ -45,6 +45,7 @@ BOOL CConfigApp::InitInstance()
     // The dialog was the whole program: no message loop follows.
     return FALSE;
 }
+
 const MessageMap *CConfigApp::GetMessageMap() const
 {
     static constexpr MessageMapEntry entries[] = {

@@ -114,12 +114,12 @@ BOOL CConfigDlg::OnInitDialog()
     }
     readError = reading.error();
     if (readError != ERROR_SUCCESS)
-        ::PostMessageW(GetSafeHwnd(), kWarnUnreadable, 0, 0);
+        ::PostMessageA(GetSafeHwnd(), kWarnUnreadable, 0, 0);
     return TRUE;
 }
 
-// The file is there but could not be read: the dialog shows the defaults, and its language is the
-// default, English, unless the file could be read after all.
+// The file is there but could not be read: the dialog shows the defaults, in the default language,
+// English, since the file could tell it no other.
 void CConfigDlg::OnWarnUnreadable()
 {
     MessageBox(LoadText(IDS_READ_FAILED, language) + L"\n\n" + WriteResult{readError}.Reason(), kCaption,

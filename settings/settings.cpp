@@ -31,12 +31,12 @@ void ForgetCachedFile(const char *path)
 
 // Runs `attempt` until it stops failing with one of the errors of a file that another process has
 // open, or until patience runs out; returns its last result.
-template <class Attempt> DWORD Retrying(std::initializer_list<DWORD> passing, Attempt attempt)
+template <class Attempt> DWORD Retrying(std::initializer_list<DWORD> transient, Attempt attempt)
 {
     const DWORD started = GetTickCount();
     for (;;) {
         const DWORD error = attempt();
-        if (std::find(passing.begin(), passing.end(), error) == passing.end() ||
+        if (std::find(transient.begin(), transient.end(), error) == transient.end() ||
             GetTickCount() - started >= kPatienceMs)
             return error;
         Sleep(kRetryMs);
@@ -178,21 +178,29 @@ private:
 };
 
 // The text of a file as lines, each with its line break, in the file's own characters: one byte
-// each, or two for a UTF-16 file (with its mark, which the profile functions keep).
+// each, or two for a UTF-16 file. The mark of a Unicode file, which the profile functions keep,
+// comes before the first line.
 class Text {
 public:
     explicit Text(std::string_view bytes)
-        : bytes_(bytes), unit_(bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE' ? 2 : 1)
+        : bytes_(bytes), unit_(bytes.starts_with("\xFF\xFE") ? 2 : 1),
+          begin_(bytes.starts_with("\xEF\xBB\xBF") ? 3
+                 : unit_ == 2                      ? 2
+                                                   : 0)
     {
     }
 
     size_t unit() const { return unit_; }
+    size_t begin() const { return begin_; }
     size_t size() const { return bytes_.size(); }
-    // Whether a line begins at `at` (given that one begins at `from`).
+    std::string_view mark() const { return bytes_.substr(0, begin_); }
+    // Whether a line begins at `at`: after a line break, at the first line, or (as the end of a
+    // stretch that begins at `from`) there or at the end.
     bool LineStartsAt(size_t at, size_t from) const
     {
-        return at == from || at == bytes_.size() || IsLineEnd(at - unit_);
+        return at == from || at == bytes_.size() || AfterLineBreak(at);
     }
+    bool AfterLineBreak(size_t at) const { return at <= begin_ || IsLineEnd(at - unit_); }
     // The lines of [from, to), which begins and ends at line starts.
     std::vector<std::string_view> Lines(size_t from, size_t to) const
     {
@@ -224,6 +232,7 @@ private:
 
     std::string_view bytes_;
     size_t unit_;
+    size_t begin_;
 };
 
 // What tells two files apart: the lines of the one and of the other between their common first and
@@ -241,7 +250,7 @@ Difference Compare(const Bytes &before, const Bytes &after)
     const Text was(before);
     const Text now(after);
     Difference difference;
-    if (was.unit() != now.unit() || before.size() % was.unit() != 0 || after.size() % now.unit() != 0) {
+    if (was.mark() != now.mark() || before.size() % was.unit() != 0 || after.size() % now.unit() != 0) {
         difference.comparable = false;
         return difference;
     }
@@ -250,7 +259,7 @@ Difference Compare(const Bytes &before, const Bytes &after)
     size_t first = static_cast<size_t>(
         std::mismatch(before.begin(), before.begin() + shorter, after.begin()).first - before.begin());
     first -= first % unit;
-    while (first > 0 && !was.LineStartsAt(first, 0))
+    while (!was.AfterLineBreak(first))
         first -= unit;
     size_t common = static_cast<size_t>(
         std::mismatch(before.rbegin(), before.rbegin() + (shorter - first), after.rbegin()).first -
@@ -331,7 +340,7 @@ std::vector<std::string> MarkLines(const std::string &mark, const std::string &c
 bool EndsWithMark(const Bytes &bytes, const std::string &mark, const std::string &count)
 {
     const Text text(bytes);
-    const std::vector<std::string_view> lines = text.Lines(0, bytes.size());
+    const std::vector<std::string_view> lines = text.Lines(text.begin(), bytes.size());
     const std::vector<std::string> expected = MarkLines(mark, count);
     return lines.size() >= 2 && text.Plain(lines[lines.size() - 2]) == expected[0] &&
            text.Plain(lines.back()) == expected[1];
