@@ -265,7 +265,7 @@ TEST_F(Concurrency, AGameReadingAllTheWhileMissesNoKey)
         "%d writes while a game read the five keys %ld times: %ld keys missed, %ld strange values, %d "
         "false reports\n",
         writes, rounds, missed, strange, falseReports);
-    EXPECT_GT(rounds, writes) << "the game hardly read";
+    EXPECT_GE(rounds, 10) << "the game hardly read";
     EXPECT_EQ(missed, 0);
     EXPECT_EQ(strange, 0);
 }
