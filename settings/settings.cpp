@@ -192,7 +192,6 @@ public:
 
     size_t unit() const { return unit_; }
     size_t begin() const { return begin_; }
-    size_t size() const { return bytes_.size(); }
     std::string_view mark() const { return bytes_.substr(0, begin_); }
     // Whether a line begins at `at`: after a line break, at the first line, or (as the end of a
     // stretch that begins at `from`) there or at the end.
