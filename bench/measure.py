@@ -3,9 +3,9 @@
 
 Run inside a Wine session (tests/wine-session run DIR ...), which provides DISPLAY and WINEPREFIX:
 
-    measure.py RUNS PROGRAM BASELINE
+    measure.py RUNS PROGRAM BASELINE [SETTINGS_FILE]
 
-For each run: delete drive_c/dxerror.ini, start the program with wine, wait until its dialog is
+For each run: delete drive_c/dxerror.ini (or put a copy of SETTINGS_FILE in its place), start the program with wine, wait until its dialog is
 mapped, click the "no sound" check box, wait until the file holds nosound=1, read the process's
 peak memory, click OK and wait for the process to end. The same steps, the same code path, for
 both programs. Prints one line per run and then a Markdown table of medians and ratios.
@@ -19,6 +19,7 @@ import ctypes.util
 import os
 import re
 import select
+import shutil
 import statistics
 import subprocess
 import sys
@@ -196,6 +197,13 @@ SETTINGS_FILE = os.path.join(os.environ.get("WINEPREFIX", ""), "drive_c", "dxerr
 NOSOUND_ON = re.compile(rb"^\s*nosound\s*=\s*1\s*$", re.MULTILINE | re.IGNORECASE)
 
 
+def put_settings_file(template):
+    if template:
+        shutil.copyfile(template, SETTINGS_FILE)
+    else:
+        remove_settings_file()
+
+
 def remove_settings_file():
     try:
         os.remove(SETTINGS_FILE)
@@ -207,7 +215,9 @@ def wait_for_nosound(deadline):
     while True:
         try:
             with open(SETTINGS_FILE, "rb") as file:
-                if NOSOUND_ON.search(file.read()):
+                content = file.read()
+                # A megabyte is searched for the plain line first: the pattern alone takes longer than a poll.
+                if b"nosound" in content and NOSOUND_ON.search(content):
                     return time.perf_counter()
         except FileNotFoundError:
             pass
@@ -229,8 +239,8 @@ def peak_memory_kib(pid, exe):
     raise RuntimeError(f"no VmHWM for process {pid}")
 
 
-def run_once(display, exe):
-    remove_settings_file()
+def run_once(display, exe, template):
+    put_settings_file(template)
     display.discard_events()
     started = time.perf_counter()
     process = subprocess.Popen(
@@ -258,22 +268,23 @@ def run_once(display, exe):
 # --- the series ------------------------------------------------------------------------------------
 
 def main():
-    if len(sys.argv) != 4:
-        sys.exit("usage: measure.py RUNS PROGRAM BASELINE")
+    if len(sys.argv) not in (4, 5):
+        sys.exit("usage: measure.py RUNS PROGRAM BASELINE [SETTINGS_FILE]")
     runs = int(sys.argv[1])
+    template = os.path.abspath(sys.argv[4]) if len(sys.argv) == 5 else None
     programs = {"program": os.path.abspath(sys.argv[2]), "baseline": os.path.abspath(sys.argv[3])}
     display = Display()
 
     # One run of each first, not counted: it brings both files and Wine's DLLs into the page cache.
     for exe in programs.values():
-        run_once(display, exe)
+        run_once(display, exe, template)
 
     results = {name: [] for name in programs}
     for round_number in range(runs):
         # program, baseline, baseline, program, ...: neither always goes first.
         order = list(programs) if round_number % 2 == 0 else list(reversed(programs))
         for name in order:
-            result = run_once(display, programs[name])
+            result = run_once(display, programs[name], template)
             results[name].append(result)
             print(
                 f"run {round_number + 1:2} {name:8}  start {result['start_ms']:7.1f} ms"
@@ -281,23 +292,30 @@ def main():
                 flush=True,
             )
 
-    rows = [
-        ("start until the dialog is visible", "start_ms", "ms", 1),
-        ("click until the file holds the value", "click_ms", "ms", 1),
-        ("peak memory (VmHWM)", "memory_kib", "KiB", 0),
-    ]
+    if template:
+        # On a file of its own the figure of interest is the click; the goal is the issue's.
+        size = os.path.getsize(template)
+        rows = [(f"click until the file holds the value ({size} bytes)", "click_ms", "ms", 1, "≤ 2 (aim 1.5)")]
+    else:
+        rows = [
+            ("start until the dialog is visible", "start_ms", "ms", 1, "≤ 1.05"),
+            ("click until the file holds the value", "click_ms", "ms", 1, "≤ 1.05"),
+            ("peak memory (VmHWM)", "memory_kib", "KiB", 0, "≤ 1.05"),
+        ]
     print()
     print(f"{runs} runs each: medians, and in brackets the first and third quartile")
     print()
     print("| figure | Kastru.exe | baseline | ratio | goal |")
     print("|---|---:|---:|---:|---|")
-    for label, key, unit, digits in rows:
+    for label, key, unit, digits, goal in rows:
         cells = []
         for name in programs:
             low, median, high = statistics.quantiles([r[key] for r in results[name]], n=4)
             cells.append((median, f"{median:.{digits}f} {unit} [{low:.{digits}f}–{high:.{digits}f}]"))
         ratio = cells[0][0] / cells[1][0]
-        print(f"| {label} | {cells[0][1]} | {cells[1][1]} | {ratio:.3f} | ≤ 1.05 |")
+        print(f"| {label} | {cells[0][1]} | {cells[1][1]} | {ratio:.3f} | {goal} |")
+    if template:
+        return
     program_size = os.path.getsize(programs["program"])
     baseline_size = os.path.getsize(programs["baseline"])
     print(

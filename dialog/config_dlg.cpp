@@ -7,6 +7,11 @@
 namespace {
 
 constexpr wchar_t kCaption[] = L"WavrelConfigTool";
+constexpr char kDialogClass[] = "#32770";
+
+// Posted at the end of initialisation, so that the player reads the warning over the dialog it
+// is about.
+constexpr UINT kWarnUnreadable = WM_APP + 1;
 
 UINT CheckState(int value)
 {
@@ -50,11 +55,32 @@ CConfigDlg::CConfigDlg(CWnd *parent)
 {
 }
 
+bool CConfigDlg::BringRunningToFront()
+{
+    char caption[std::size(kCaption)] = {};
+    ::WideCharToMultiByte(CP_ACP, 0, kCaption, -1, caption, sizeof caption, nullptr, nullptr);
+    // The dialog is the one window of that class and caption that has no owner: its message boxes
+    // share both and are owned by it.
+    for (HWND window = ::FindWindowExA(nullptr, nullptr, kDialogClass, caption); window;
+         window = ::FindWindowExA(nullptr, window, kDialogClass, caption)) {
+        DWORD process = 0;
+        ::GetWindowThreadProcessId(window, &process);
+        if (process == ::GetCurrentProcessId() || ::GetWindow(window, GW_OWNER))
+            continue;
+        if (::IsIconic(window))
+            ::ShowWindow(window, SW_RESTORE);
+        ::SetForegroundWindow(::GetLastActivePopup(window));
+        return true;
+    }
+    return false;
+}
+
 const MessageMap *CConfigDlg::GetMessageMap() const
 {
     static constexpr MessageMapEntry entries[] = {
         OnMessage<&CConfigDlg::OnPaint>(WM_PAINT),
         OnMessage<&CConfigDlg::OnQueryDragIcon>(WM_QUERYDRAGICON),
+        OnMessage<&CConfigDlg::OnWarnUnreadable>(kWarnUnreadable),
         OnClicked<&CConfigDlg::OnLangGerman>(IDC_LANG_GERMAN),
         OnClicked<&CConfigDlg::OnLangEnglish>(IDC_LANG_ENGLISH),
         OnClicked<&CConfigDlg::OnInfoClicked>(IDC_INFO_HIGHSPEED),
@@ -76,6 +102,7 @@ BOOL CConfigDlg::OnInitDialog()
     SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
     SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
 
+    const SettingsReading reading;
     // A hand-edited file may hold any number: every nonzero value counts as English, or as on.
     ApplyLanguage(ReadSetting(kLanguage.key, kLanguage.fallback) != 0 ? 1 : 0);
     ShowLanguage(language);
@@ -83,7 +110,18 @@ BOOL CConfigDlg::OnInitDialog()
         this->*option.field = ReadSetting(option.setting.key, option.setting.fallback) != 0 ? 1 : 0;
         CheckDlgButton(option.checkBox, CheckState(this->*option.field));
     }
+    readError = reading.error();
+    if (readError != ERROR_SUCCESS)
+        ::PostMessageA(GetSafeHwnd(), kWarnUnreadable, 0, 0);
     return TRUE;
+}
+
+// The file is there but could not be read: the dialog shows the defaults, in the default language,
+// English, since the file could tell it no other.
+void CConfigDlg::OnWarnUnreadable()
+{
+    MessageBox(LoadText(IDS_READ_FAILED, language) + L"\n\n" + WriteResult{readError}.Reason(), kCaption,
+               MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CConfigDlg::ApplyLanguage(int newLanguage)

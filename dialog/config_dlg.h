@@ -10,6 +10,10 @@ class CConfigDlg : public CDialog {
 public:
     explicit CConfigDlg(CWnd *parent = nullptr);
 
+    // Brings the dialog of another running copy of the program to the front, or the question or
+    // report it shows; false when there is none.
+    static bool BringRunningToFront();
+
 protected:
     BOOL OnInitDialog() override;
     // The remove button and Esc: ask, delete the file on Yes, close.
@@ -32,6 +36,7 @@ private:
     void OnInfoClicked(UINT button);
     Handled OnPaint();
     HICON OnQueryDragIcon() const { return icon; }
+    void OnWarnUnreadable();
 
     HICON icon;
     int nosound;
@@ -39,4 +44,6 @@ private:
     int trailbug;
     int highspeed;
     int language;
+    // Why the settings file could not be read when the dialog opened, or ERROR_SUCCESS.
+    DWORD readError = ERROR_SUCCESS;
 };

@@ -31,8 +31,28 @@ struct WriteResult {
 // Reading never creates or changes the file.
 int ReadSetting(const char *key, int defaultValue);
 
-// Sets one key and leaves every other line of the file as it was. A write that does not reach
-// the file leaves the file unchanged and says why.
+// Keeps the settings file open while it lives, waiting a moment for a game that holds it, so that
+// the settings read meanwhile come from the file and from one state of it. error() says why the
+// file could not be opened (and every setting read then gives its default), or ERROR_SUCCESS when
+// it could be, or when there is no file.
+class SettingsReading {
+public:
+    SettingsReading();
+    ~SettingsReading();
+    SettingsReading(const SettingsReading &) = delete;
+    SettingsReading &operator=(const SettingsReading &) = delete;
+
+    DWORD error() const { return error_; }
+
+private:
+    HANDLE file_ = INVALID_HANDLE_VALUE;
+    DWORD error_;
+};
+
+// Sets one key and leaves every other line of the file as it was. The file changes in one step:
+// anyone who opens it meanwhile, or after the program was ended at any moment, finds the whole old
+// file or the whole new one. A write that does not reach the file leaves the file unchanged and
+// says why. Running copies of the program write one at a time.
 [[nodiscard]] WriteResult WriteSetting(const char *key, const char *text);
 
 // Deletes the settings file; throws CFileException with the system's reason when it cannot.

@@ -368,9 +368,12 @@ void ExpectWriteFailure(const std::optional<SeenMessageBox> &box, const std::wst
 
 TEST_F(ConfigDialog, AFailedWriteIsReportedAndTheControlsShowWhatTheFileHolds)
 {
-    ASSERT_TRUE(::CreateDirectoryA(settings_file::kPath, nullptr));
     Run({
-        [&] { driver.Click(IDC_OPT_NOSOUND); },
+        [&] {
+            // After the dialog opened: a directory there when it opens is a file it cannot read.
+            ASSERT_TRUE(::CreateDirectoryA(settings_file::kPath, nullptr));
+            driver.Click(IDC_OPT_NOSOUND);
+        },
         [&] { ExpectWriteFailure(driver.Answer(IDOK), kWriteFailedEn); },
         [&] {
             EXPECT_FALSE(driver.Checked(IDC_OPT_NOSOUND));

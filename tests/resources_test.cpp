@@ -278,7 +278,8 @@ TEST(ResourceLanguages, TextsAndIconAreGermanTheTemplateUsEnglish)
         WORD language;
     } cases[] = {
         {"texts 1 to 15", RT_STRING, 1, kGerman},
-        {"texts 16 to 29", RT_STRING, 2, kGerman},
+        {"texts 16 to 31", RT_STRING, 2, kGerman},
+        {"texts 32 and 33", RT_STRING, 3, kGerman},
         {"icon group", RT_GROUP_ICON, IDI_APP_ICON, kGerman},
         {"dialog template", RT_DIALOG, IDD_CONFIG_DIALOG, kUsEnglish},
         {"version record", RT_VERSION, 1, kUsEnglish},

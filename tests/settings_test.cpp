@@ -99,6 +99,62 @@ TEST_F(SettingsWrite, AValueThatFailedIsNotWrittenLaterWithAnotherKey)
     EXPECT_EQ(settings_file::Read(), "[DirectX Errors]\r\nlanguage=0\r\npagesync=1\r\n");
 }
 
+// The new file takes the old one's place with its attributes; a copy that an ended write left
+// beside the file, whatever its attributes, goes with the next write, and no write leaves one.
+TEST_F(SettingsWrite, TheFileKeepsItsAttributesAndNoCopyStaysBeside)
+{
+    const char *copy = "c:\\dxerror.new";
+    const std::string before = "[DirectX Errors]\r\nlanguage=0\r\n";
+    const DWORD kinds[] = {FILE_ATTRIBUTE_ARCHIVE, FILE_ATTRIBUTE_HIDDEN,
+                           FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_HIDDEN};
+    for (const DWORD attributes : kinds) {
+        SCOPED_TRACE("attributes " + std::to_string(attributes));
+        settings_file::Clear();
+        settings_file::Write(before);
+        ASSERT_TRUE(SetFileAttributesA(settings_file::kPath, attributes));
+        const DWORD kept = GetFileAttributesA(settings_file::kPath);
+        const HANDLE stale =
+            CreateFileA(copy, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(stale, INVALID_HANDLE_VALUE);
+        CloseHandle(stale);
+        SetFileAttributesA(copy, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
+
+        ASSERT_TRUE(WriteSetting("nosound", "1"));
+        EXPECT_EQ(settings_file::Read(), before + "nosound=1\r\n");
+        EXPECT_EQ(GetFileAttributesA(settings_file::kPath), kept);
+        EXPECT_EQ(GetFileAttributesA(copy), INVALID_FILE_ATTRIBUTES) << "a copy stayed beside the file";
+        SetFileAttributesA(settings_file::kPath, FILE_ATTRIBUTE_NORMAL);
+    }
+}
+
+DWORD WINAPI CloseSoon(void *file)
+{
+    Sleep(200);
+    CloseHandle(static_cast<HANDLE>(file));
+    return 0;
+}
+
+// A game that reads the file keeps it open for a moment, and the write waits for it; one that
+// keeps it open makes the write fail with the system's reason, and the file stays whole.
+TEST_F(SettingsWrite, AGameThatKeepsTheFileOpenIsWaitedForAMoment)
+{
+    const std::string before = "[DirectX Errors]\r\nlanguage=0\r\n";
+    settings_file::Write(before);
+    const HANDLE game = CreateFileA(settings_file::kPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(game, INVALID_HANDLE_VALUE);
+    const WriteResult refused = WriteSetting("nosound", "1");
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(refused.error, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(settings_file::Read(), before);
+
+    const HANDLE letGo = CreateThread(nullptr, 0, CloseSoon, game, 0, nullptr);
+    EXPECT_TRUE(WriteSetting("nosound", "1"));
+    EXPECT_EQ(settings_file::Read(), before + "nosound=1\r\n");
+    WaitForSingleObject(letGo, 5000);
+    CloseHandle(letGo);
+}
+
 TEST_F(SettingsRemove, RemovesTheFile)
 {
     settings_file::Write("[DirectX Errors]\r\nnosound=1\r\n");

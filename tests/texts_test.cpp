@@ -70,6 +70,13 @@ constexpr struct {
     {28, L"Sind Sie sicher, da\u00df Sie die dxerror.ini l\u00f6schen wollen?\nWavrel Applikationen laufen "
          L"danach eventuell nicht mehr korrekt!"},
     {29, L"Are you sure, that you want to delete the dxerror.ini file?"},
+    {30, L"Die Einstellung konnte nicht in c:\\dxerror.ini gespeichert werden."},
+    {31, L"The setting could not be saved to c:\\dxerror.ini."},
+    {32, L"c:\\dxerror.ini kann nicht gelesen werden. Was dieser Dialog zeigt, sind die Grundeinstellungen, "
+         L"nicht "
+         L"der Inhalt der Datei."},
+    {33,
+     L"c:\\dxerror.ini cannot be read. What this dialog shows are the defaults, not what the file holds."},
 };
 
 TEST(TextTable, EveryTextComesBackExactly)
@@ -101,7 +108,7 @@ TEST(TextLookup, GermanTakesTheBaseNumberEnglishTheNext)
     const UINT bases[] = {IDS_DESCRIPTION,    IDS_LANGUAGE_CAPTION, IDS_HIGHSPEED_LABEL, IDS_HIGHSPEED_INFO,
                           IDS_PAGESYNC_LABEL, IDS_PAGESYNC_INFO,    IDS_NOSOUND_LABEL,   IDS_NOSOUND_INFO,
                           IDS_TRAILBUG_LABEL, IDS_TRAILBUG_INFO,    IDS_OPTIONS_CAPTION, IDS_INFO_PROMPT,
-                          IDS_REMOVE_BUTTON,  IDS_REMOVE_CONFIRM};
+                          IDS_REMOVE_BUTTON,  IDS_REMOVE_CONFIRM,   IDS_WRITE_FAILED,    IDS_READ_FAILED};
     for (UINT base : bases) {
         EXPECT_EQ(LoadText(base, kGerman), kTexts[base - 1].text) << "base " << base;
         EXPECT_EQ(LoadText(base, kEnglish), kTexts[base].text) << "base " << base;

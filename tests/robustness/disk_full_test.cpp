@@ -39,16 +39,32 @@ protected:
     DialogDriver driver;
 };
 
-TEST_F(DiskFull, TheLimitIsInForce)
+// What a write past the limit meets: the reason the program must give when the disk is full. Under
+// Wine a write cut by the limit reports a device error (ERROR_GEN_FAILURE); a full disk would give
+// ERROR_DISK_FULL.
+DWORD ErrorPastTheLimit()
 {
     const std::string tooLong(Limit() + 1, 'x');
     const HANDLE file = CreateFileA(settings_file::kPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    EXPECT_NE(file, INVALID_HANDLE_VALUE);
     DWORD written = 0;
-    const BOOL ok = WriteFile(file, tooLong.data(), static_cast<DWORD>(tooLong.size()), &written, nullptr);
+    DWORD error = ERROR_SUCCESS;
+    for (DWORD at = 0; at < tooLong.size() && error == ERROR_SUCCESS; at += written) {
+        if (!WriteFile(file, tooLong.data() + at, static_cast<DWORD>(tooLong.size() - at), &written, nullptr))
+            error = GetLastError();
+        else if (written == 0)
+            error = ERROR_WRITE_FAULT;
+    }
     CloseHandle(file);
-    EXPECT_FALSE(ok && written == tooLong.size()) << "a file past the limit was written whole";
+    settings_file::Clear();
+    return error;
+}
+
+TEST_F(DiskFull, TheLimitIsInForce)
+{
+    EXPECT_NE(ErrorPastTheLimit(), static_cast<DWORD>(ERROR_SUCCESS))
+        << "a file past the limit was written whole";
 }
 
 // A file one short line away from the limit, and the same file once the player has made room.
@@ -63,7 +79,7 @@ TEST_F(DiskFull, AWriteWithoutRoomIsReportedAndTheFileKept)
 {
     ExpectFaultReportedAndSurvived(driver, {"the disk full", NearlyFull(), [] {},
                                             [] { settings_file::Write("[DirectX Errors]\r\n"); },
-                                            ERROR_DISK_FULL, nullptr});
+                                            ErrorPastTheLimit(), nullptr});
 }
 
 // Files of every kind, each padded to just under the limit, each written once: the value lands
@@ -71,6 +87,7 @@ TEST_F(DiskFull, AWriteWithoutRoomIsReportedAndTheFileKept)
 TEST_F(DiskFull, AWriteLandsWholeOrLeavesEveryByte)
 {
     const char *const keys[] = {"language", "highspeed", "pagesync", "nosound", "trailbug"};
+    const DWORD noRoom = ErrorPastTheLimit();
     int landed = 0;
     int refused = 0;
     for (uint32_t seed = kFirstSeed; seed < kFirstSeed + kCases; ++seed) {
@@ -94,7 +111,7 @@ TEST_F(DiskFull, AWriteLandsWholeOrLeavesEveryByte)
             ExpectCommentsKept(file.comments, settings_file::Read().value_or(""));
         } else {
             ++refused;
-            EXPECT_EQ(result.error, static_cast<DWORD>(ERROR_DISK_FULL));
+            EXPECT_EQ(result.error, noRoom);
             EXPECT_EQ(settings_file::Read(), file.bytes) << "a refused write changed the file";
         }
         if (FailuresSoFar() != failuresBefore)
@@ -104,6 +121,62 @@ TEST_F(DiskFull, AWriteLandsWholeOrLeavesEveryByte)
     // Both outcomes must have happened, or the limit did not bite.
     EXPECT_GT(landed, 0);
     EXPECT_GT(refused, 0);
+}
+
+// The limit falls among the comment lines at the file's end, at every byte of them, in a file in
+// the profile functions' own form (which a write makes a line longer) and in one edited by hand
+// with bare line feeds (which a write makes a byte longer for every line): either the whole new
+// file is there with every comment, or the write is refused with the system's reason and the file
+// keeps every byte. Nothing cut is reported as saved.
+TEST_F(DiskFull, ACutBeforeTheCommentsAtTheEndIsNoSave)
+{
+    const DWORD noRoom = ErrorPastTheLimit();
+    const struct {
+        const char *form;
+        const char *end;
+        size_t rooms;
+    } forms[] = {{"the profile functions' form", "\r\n", 40}, {"edited by hand", "\n", 400}};
+    int damaged = 0;
+    int falseReports = 0;
+    int refused = 0;
+    int landed = 0;
+    for (const auto &form : forms) {
+        const std::string end = form.end;
+        std::string tail = ";" + end + "; the player's own notes" + end + "; keep these" + end;
+        for (size_t room = 1; room <= form.rooms; ++room) {
+            SCOPED_TRACE(std::string(form.form) + ", " + std::to_string(room) + " bytes of room");
+            std::string file = "[DirectX Errors]" + end + "language=0" + end + "[Other]" + end;
+            for (int line = 0; file.size() + tail.size() + room + 64 < Limit() && line < 300; ++line)
+                file += "k" + std::to_string(line) + "=1" + end;
+            const size_t padding = Limit() - room - file.size() - tail.size() - 2 - end.size();
+            file.append("x=").append(padding, 'p').append(end);
+            file += tail;
+            ASSERT_EQ(file.size(), Limit() - room);
+            ASSERT_NO_FATAL_FAILURE(settings_file::Write(file));
+            const WriteResult result = WriteSetting("nosound", "1");
+            const std::string now = settings_file::Read().value_or("");
+            if (result) {
+                ++landed;
+                const std::vector<std::string> comments = CommentLines(now);
+                const bool whole =
+                    comments == CommentLines(tail) && now.ends_with("; keep these\r\n") &&
+                    GetPrivateProfileIntA("DirectX Errors", "nosound", -1, settings_file::kPath) == 1 &&
+                    GetPrivateProfileIntA("DirectX Errors", "language", -1, settings_file::kPath) == 0;
+                falseReports += !whole;
+                EXPECT_TRUE(whole) << "reported as saved: \"" << Printable(now.substr(now.size() - 80))
+                                   << "\"";
+            } else {
+                ++refused;
+                EXPECT_EQ(result.error, noRoom) << "not the system's reason";
+                damaged += now != file;
+                EXPECT_EQ(now, file) << "a refused write changed the file";
+            }
+        }
+    }
+    std::printf("%d writes landed, %d refused for want of room: %d damaged files, %d false reports\n", landed,
+                refused, damaged, falseReports);
+    EXPECT_GT(refused, 0) << "the limit never bit";
+    EXPECT_GT(landed, 0) << "no write had room";
 }
 
 } // namespace

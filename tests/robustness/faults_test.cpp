@@ -1,11 +1,16 @@
 #include "app/config_app.h"
+#include "resources/resource.h"
+#include "settings/settings.h"
+#include "texts/texts.h"
 
+#include "dialog_view.h"
 #include "faults.h"
 #include "settings_file.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -36,6 +41,77 @@ TEST_F(Faults, TheFileHeldOpenByAnotherProcess)
                  "; the player's own\r\n[DirectX Errors]\r\nlanguage=0\r\npagesync=1\r\n[Other]\r\nx=1\r\n",
                  [held] { *held = std::make_unique<HeldByAnotherProcess>(); }, [held] { held->reset(); },
                  ERROR_SHARING_VIOLATION, kSharingViolation});
+}
+
+// A game that lets go of the file while the dialog waits for it.
+DWORD WINAPI LetGoSoon(void *)
+{
+    Sleep(300);
+    const HANDLE release = OpenEventA(EVENT_MODIFY_STATE, FALSE,
+                                      ("kastru-release-" + std::to_string(GetCurrentProcessId())).c_str());
+    SetEvent(release);
+    CloseHandle(release);
+    return 0;
+}
+
+// When the dialog opens on a file it cannot read, it shows the defaults and says so, in English
+// (the file could tell no other language), with the system's reason; a file held only for a
+// moment is read once it is let go.
+TEST_F(Faults, AFileThatCannotBeReadWhenTheDialogOpensIsReported)
+{
+    const std::string german = "[DirectX Errors]\r\nlanguage=0\r\nnosound=1\r\n";
+    const struct {
+        const char *what;
+        bool directory;
+        bool letGo;
+        DWORD error;
+    } cases[] = {
+        {"held by a game all the while", false, false, ERROR_SHARING_VIOLATION},
+        {"held by a game for a moment", false, true, ERROR_SUCCESS},
+        {"a directory in its place", true, false, ERROR_ACCESS_DENIED},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        settings_file::Clear();
+        std::unique_ptr<HeldByAnotherProcess> held;
+        if (c.directory) {
+            ASSERT_TRUE(CreateDirectoryA(settings_file::kPath, nullptr));
+        } else {
+            settings_file::Write(german);
+            held = std::make_unique<HeldByAnotherProcess>();
+        }
+        if (c.letGo)
+            CloseHandle(CreateThread(nullptr, 0, LetGoSoon, nullptr, 0, nullptr));
+        const bool readable = c.error == ERROR_SUCCESS;
+        RunConfigDialog(driver, {[&] {
+                                     const auto box = driver.OpenMessageBox();
+                                     if (readable) {
+                                         EXPECT_FALSE(box) << "told of a file that could be read";
+                                     } else {
+                                         ASSERT_TRUE(box) << "the player was not told";
+                                         EXPECT_EQ(box->caption, L"WavrelConfigTool");
+                                         EXPECT_EQ(box->text, LoadText(IDS_READ_FAILED, 1) + L"\n\n" +
+                                                                  WriteResult{c.error}.Reason());
+                                         EXPECT_EQ(box->buttons, std::vector<int>{IDOK});
+                                     }
+                                     if (box)
+                                         driver.Answer(IDOK);
+                                 },
+                                 [&] {
+                                     // The file's values once it could be read, else the defaults.
+                                     const Shown shown = ReadShown(driver);
+                                     EXPECT_EQ(shown.language, readable ? 0 : 1);
+                                     EXPECT_EQ(shown.options[0], true);
+                                     EXPECT_EQ(shown.options[2], readable);
+                                     ExpectLabelsOf(driver, shown.language);
+                                     driver.Click(IDOK);
+                                 }});
+        held.reset();
+        if (!c.directory) {
+            EXPECT_EQ(settings_file::Read(), german) << "the file changed";
+        }
+    }
+    settings_file::Clear();
 }
 
 } // namespace

@@ -108,15 +108,16 @@ TEST_F(Permissions, AReadOnlyFile)
 }
 
 // c:\ that allows no changes keeps the first write from making the file, and the removal from
-// taking it away; a file that is there is still written in its place.
+// taking it away. A file that is there could be written in its place, but not in one step: a write
+// makes its new file beside the old one, so on such a drive it is refused and the file kept whole.
 TEST_F(Permissions, ADriveThatAllowsNoChanges)
 {
     const auto arrange = [] { SetDriveWritable(false); };
     const auto clear = [] { SetDriveWritable(true); };
     ExpectFaultReportedAndSurvived(
         driver, {"c:\\ allowing no new file", std::nullopt, arrange, clear, ERROR_ACCESS_DENIED, nullptr});
-    ExpectFaultReportedAndSurvived(
-        driver, {"c:\\ allowing no removal", kGermanFile, arrange, clear, ERROR_SUCCESS, kAccessDenied});
+    ExpectFaultReportedAndSurvived(driver, {"c:\\ allowing no new file beside the file", kGermanFile, arrange,
+                                            clear, ERROR_ACCESS_DENIED, kAccessDenied});
 }
 
 } // namespace

@@ -1,0 +1,371 @@
+// What happens while a write is under way, with real processes: a writer or the real dialog ended at
+// random moments, a game reading all the while, two writers, two starts of the program. Each case
+// counts damaged files, missed keys, lost writes and false reports, and expects none.
+#include "settings/settings.h"
+
+#include "random_settings_file.h"
+#include "settings_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr char kCopy[] = "c:\\dxerror.new";
+constexpr char kCaption[] = "WavrelConfigTool";
+constexpr int kPagesyncBox = 1006;
+
+uint32_t Seed()
+{
+    const char *seed = std::getenv("KASTRU_SEED");
+    return seed ? static_cast<uint32_t>(std::strtoul(seed, nullptr, 10)) : 1998;
+}
+
+// About a megabyte in the profile functions' own form, as any file is once they have written it:
+// other programs' sections and comments around ours, which holds all five keys.
+std::string BigFile(const char *pagesync)
+{
+    std::string file = "; settings of the games on this machine\r\n";
+    for (int section = 0; section < 1000; ++section) {
+        if (section == 500)
+            file.append("[DirectX Errors]\r\nlanguage=0\r\nhighspeed=1\r\npagesync=")
+                .append(pagesync)
+                .append("\r\nnosound=0\r\ntrailbug=0\r\n");
+        file.append("[Program ").append(std::to_string(section)).append("]\r\n");
+        for (int key = 0; key < 10; ++key)
+            file.append("key")
+                .append(std::to_string(key))
+                .append("=")
+                .append(80, 'a' + key % 26)
+                .append("\r\n");
+        file.append("; written by program ").append(std::to_string(section)).append("\r\n");
+    }
+    return file.append("; the end of the file\r\n");
+}
+
+std::string HelperPath(const char *name)
+{
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    const std::string self = path;
+    return self.substr(0, self.find_last_of("\\/") + 1) + name;
+}
+
+// A process of ours, ended when this goes.
+class Process {
+public:
+    explicit Process(const std::string &command)
+    {
+        std::string line = command;
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        EXPECT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                   &startup, &info_))
+            << command;
+    }
+    ~Process()
+    {
+        if (!info_.hProcess)
+            return;
+        Kill();
+        CloseHandle(info_.hProcess);
+        CloseHandle(info_.hThread);
+    }
+    Process(const Process &) = delete;
+    Process &operator=(const Process &) = delete;
+
+    void Kill() const
+    {
+        TerminateProcess(info_.hProcess, 9);
+        WaitForSingleObject(info_.hProcess, 20000);
+    }
+    // The exit code, or STILL_ACTIVE when it did not end in time.
+    DWORD Wait(DWORD ms) const
+    {
+        DWORD code = STILL_ACTIVE;
+        if (WaitForSingleObject(info_.hProcess, ms) == WAIT_OBJECT_0)
+            GetExitCodeProcess(info_.hProcess, &code);
+        return code;
+    }
+    DWORD id() const { return info_.dwProcessId; }
+
+private:
+    PROCESS_INFORMATION info_{};
+};
+
+// The dialog of the program's process `id`: the window of its class and caption without an owner.
+HWND DialogOf(DWORD id)
+{
+    for (HWND window = FindWindowExA(nullptr, nullptr, "#32770", kCaption); window;
+         window = FindWindowExA(nullptr, window, "#32770", kCaption)) {
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        if ((id == 0 || process == id) && !GetWindow(window, GW_OWNER) && IsWindowVisible(window))
+            return window;
+    }
+    return nullptr;
+}
+
+int CountDialogs()
+{
+    int dialogs = 0;
+    for (HWND window = FindWindowExA(nullptr, nullptr, "#32770", kCaption); window;
+         window = FindWindowExA(nullptr, window, "#32770", kCaption))
+        dialogs += !GetWindow(window, GW_OWNER) && IsWindowVisible(window);
+    return dialogs;
+}
+
+HWND WaitForDialog(DWORD id)
+{
+    for (int tries = 0; tries < 2000; ++tries) {
+        if (const HWND dialog = DialogOf(id))
+            return dialog;
+        Sleep(5);
+    }
+    ADD_FAILURE() << "the dialog of process " << id << " did not appear";
+    return nullptr;
+}
+
+std::string ResultOf(const char *path)
+{
+    const std::optional<std::string> text = [&]() -> std::optional<std::string> {
+        const HANDLE file =
+            CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            return std::nullopt;
+        char buffer[128] = {};
+        DWORD got = 0;
+        ReadFile(file, buffer, sizeof buffer - 1, &got, nullptr);
+        CloseHandle(file);
+        return std::string(buffer, got);
+    }();
+    DeleteFileA(path);
+    return text.value_or("");
+}
+
+class Concurrency : public SettingsFileTest {
+protected:
+    void SetUp() override
+    {
+        SettingsFileTest::SetUp();
+        DeleteFileA(kCopy);
+        std::printf("seed %u (KASTRU_SEED=n replays)\n", Seed());
+    }
+    void TearDown() override
+    {
+        DeleteFileA(kCopy);
+        SettingsFileTest::TearDown();
+    }
+
+    // The file is the old one or the new one, whole; counts it otherwise.
+    void ExpectOneOf(const std::string &was, const std::string &now, int &damaged)
+    {
+        const std::string file = settings_file::Read().value_or("<no file>");
+        if (file != was && file != now) {
+            ++damaged;
+            ADD_FAILURE() << "the file is neither the old one nor the new one (" << file.size() << " bytes)";
+        }
+    }
+};
+
+TEST_F(Concurrency, AWriterEndedAtRandomMomentsLeavesTheOldFileOrTheNew)
+{
+    const std::string off = BigFile("0");
+    const std::string on = BigFile("1");
+    settings_file::Write(off);
+    Random random(Seed());
+    int damaged = 0;
+    int hits = 0;
+    const int kills = 40;
+    for (int round = 0; round < kills; ++round) {
+        const std::string ready = "kastru-ready-" + std::to_string(GetCurrentProcessId());
+        const HANDLE readyEvent = CreateEventA(nullptr, TRUE, FALSE, ready.c_str());
+        const Process writer("\"" + HelperPath("settings_worker.exe") + "\" write pagesync " + ready);
+        ASSERT_EQ(WaitForSingleObject(readyEvent, 20000), WAIT_OBJECT_0) << "the writer did not start";
+        CloseHandle(readyEvent);
+        const std::string counts = "kastru-worker-" + std::to_string(writer.id());
+        const HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, counts.c_str());
+        const auto *begunEnded =
+            mapping ? static_cast<const LONG *>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0)) : nullptr;
+        ASSERT_NE(begunEnded, nullptr);
+        Sleep(random.Below(400));
+        // Ended while it runs: the moment is the seed's, the rest the scheduler's.
+        writer.Kill();
+        hits += begunEnded[0] != begunEnded[1];
+        UnmapViewOfFile(begunEnded);
+        CloseHandle(mapping);
+        ExpectOneOf(off, on, damaged);
+    }
+    // A copy left behind by a writer that was ended is cleaned up by the next write.
+    const bool was = settings_file::Read() == on;
+    ASSERT_TRUE(WriteSetting("pagesync", was ? "0" : "1"));
+    EXPECT_EQ(settings_file::Read(), was ? off : on);
+    EXPECT_EQ(GetFileAttributesA(kCopy), INVALID_FILE_ATTRIBUTES) << "a copy was left behind";
+    std::printf("%d writers ended, %d of them in the middle of a write: %d damaged files\n", kills, hits,
+                damaged);
+    EXPECT_GT(hits, kills / 2) << "too few ends hit a write to prove anything";
+}
+
+TEST_F(Concurrency, TheDialogEndedDuringAClickLeavesTheOldFileOrTheNew)
+{
+    const std::string off = BigFile("0");
+    const std::string on = BigFile("1");
+    settings_file::Write(off);
+    Random random(Seed() + 1);
+    int damaged = 0;
+    int changed = 0;
+    const int kills = 16;
+    for (int round = 0; round < kills; ++round) {
+        const std::string before = settings_file::Read().value_or("");
+        const Process program("\"" + HelperPath("Kastru.exe") + "\"");
+        const HWND dialog = WaitForDialog(program.id());
+        ASSERT_NE(dialog, nullptr);
+        PostMessageA(GetDlgItem(dialog, kPagesyncBox), BM_CLICK, 0, 0);
+        Sleep(random.Below(60));
+        program.Kill();
+        ExpectOneOf(off, on, damaged);
+        changed += settings_file::Read() != before;
+    }
+    std::printf("%d dialogs ended during a click, %d after the file changed: %d damaged files\n", kills,
+                changed, damaged);
+}
+
+TEST_F(Concurrency, AGameReadingAllTheWhileMissesNoKey)
+{
+    settings_file::Write(BigFile("0"));
+    const std::string stop = "kastru-stop-" + std::to_string(GetCurrentProcessId());
+    const HANDLE stopEvent = CreateEventA(nullptr, TRUE, FALSE, stop.c_str());
+    const char *result = "c:\\kastru-reader.txt";
+    const Process game("\"" + HelperPath("settings_worker.exe") + "\" read " + stop + " " + result);
+    Sleep(200);
+    int falseReports = 0;
+    const int writes = 40;
+    for (int i = 0; i < writes; ++i) {
+        const char *value = i % 2 ? "0" : "1";
+        const WriteResult written = WriteSetting("pagesync", value);
+        const int now = ReadSetting("pagesync", -1);
+        if (!written || now != std::atoi(value)) {
+            ++falseReports;
+            ADD_FAILURE() << "write " << i << " reported " << (written ? "saved" : "failed")
+                          << ", the file holds " << now;
+        }
+    }
+    SetEvent(stopEvent);
+    EXPECT_EQ(game.Wait(20000), 0u);
+    CloseHandle(stopEvent);
+    long rounds = 0;
+    long missed = -1;
+    long strange = -1;
+    std::sscanf(ResultOf(result).c_str(), "%ld %ld %ld", &rounds, &missed, &strange);
+    std::printf(
+        "%d writes while a game read the five keys %ld times: %ld keys missed, %ld strange values, %d "
+        "false reports\n",
+        writes, rounds, missed, strange, falseReports);
+    EXPECT_GE(rounds, 10) << "the game hardly read";
+    EXPECT_EQ(missed, 0);
+    EXPECT_EQ(strange, 0);
+}
+
+TEST_F(Concurrency, TwoWritersLoseNothing)
+{
+    std::string expected = BigFile("0");
+    settings_file::Write(expected);
+    const int count = 20;
+    const char *results[] = {"c:\\kastru-writer-1.txt", "c:\\kastru-writer-2.txt"};
+    const char *keys[] = {"nosound", "trailbug"};
+    {
+        const Process first("\"" + HelperPath("settings_worker.exe") + "\" writes " + keys[0] + " " +
+                            std::to_string(count) + " " + results[0]);
+        const Process second("\"" + HelperPath("settings_worker.exe") + "\" writes " + keys[1] + " " +
+                             std::to_string(count + 1) + " " + results[1]);
+        EXPECT_EQ(first.Wait(60000), 0u);
+        EXPECT_EQ(second.Wait(60000), 0u);
+    }
+    int failed[2] = {-1, -1};
+    int last[2] = {-1, -1};
+    for (int i = 0; i < 2; ++i)
+        std::sscanf(ResultOf(results[i]).c_str(), "%d %d", &failed[i], &last[i]);
+    int lost = 0;
+    for (int i = 0; i < 2; ++i) {
+        const int now = ReadSetting(keys[i], -1);
+        lost += now != last[i];
+        EXPECT_EQ(now, last[i]) << keys[i] << ": the last write was lost";
+        EXPECT_EQ(failed[i], 0) << keys[i] << ": writes failed";
+        const std::string line = std::string(keys[i]) + "=";
+        expected.replace(expected.find(line) + line.size(), 1, std::to_string(last[i]));
+    }
+    const bool damaged = settings_file::Read() != expected;
+    EXPECT_FALSE(damaged) << "the file changed elsewhere";
+    std::printf("two writers, %d and %d writes: %d failed, %d lost, %d damaged files\n", count, count + 1,
+                failed[0] + failed[1], lost, damaged ? 1 : 0);
+}
+
+TEST_F(Concurrency, ASecondStartShowsTheRunningDialogAndEnds)
+{
+    settings_file::Write("[DirectX Errors]\r\nlanguage=1\r\n");
+    const Process first("\"" + HelperPath("Kastru.exe") + "\"");
+    const HWND dialog = WaitForDialog(first.id());
+    ASSERT_NE(dialog, nullptr);
+    SetForegroundWindow(GetDesktopWindow());
+
+    int secondDialogs = 0;
+    {
+        const Process second("\"" + HelperPath("Kastru.exe") + "\"");
+        DWORD code = STILL_ACTIVE;
+        for (int tries = 0; tries < 2000 && code == STILL_ACTIVE; ++tries) {
+            secondDialogs += DialogOf(second.id()) != nullptr;
+            code = second.Wait(5);
+        }
+        EXPECT_EQ(code, 0u) << "the second start did not end";
+    }
+    EXPECT_EQ(secondDialogs, 0) << "the second start showed a dialog";
+    EXPECT_EQ(GetForegroundWindow(), dialog) << "the running dialog did not come to the front";
+
+    // With the removal's question open, the question is what comes to the front.
+    PostMessageA(GetDlgItem(dialog, IDCANCEL), BM_CLICK, 0, 0);
+    HWND question = nullptr;
+    for (int tries = 0; tries < 2000 && !question; ++tries) {
+        question = GetLastActivePopup(dialog) != dialog ? GetLastActivePopup(dialog) : nullptr;
+        Sleep(5);
+    }
+    ASSERT_NE(question, nullptr) << "no question";
+    SetForegroundWindow(GetDesktopWindow());
+    {
+        const Process third("\"" + HelperPath("Kastru.exe") + "\"");
+        EXPECT_EQ(third.Wait(10000), 0u);
+    }
+    EXPECT_EQ(GetForegroundWindow(), question);
+    PostMessageA(GetDlgItem(question, IDNO), BM_CLICK, 0, 0);
+    EXPECT_EQ(first.Wait(10000), 0u) << "No did not end the first";
+    EXPECT_EQ(settings_file::Read(), "[DirectX Errors]\r\nlanguage=1\r\n");
+}
+
+TEST_F(Concurrency, TwoStartsAtOnceShowOneDialog)
+{
+    int extraDialogs = 0;
+    for (int round = 0; round < 5; ++round) {
+        const Process first("\"" + HelperPath("Kastru.exe") + "\"");
+        const Process second("\"" + HelperPath("Kastru.exe") + "\"");
+        ASSERT_NE(WaitForDialog(0), nullptr);
+        // Whichever started first shows the dialog; the other ends.
+        int ended = 0;
+        for (int tries = 0; tries < 1000 && ended == 0; ++tries) {
+            extraDialogs += CountDialogs() > 1;
+            ended = (first.Wait(0) != STILL_ACTIVE) + (second.Wait(0) != STILL_ACTIVE);
+            Sleep(5);
+        }
+        EXPECT_EQ(ended, 1) << "round " << round;
+        extraDialogs += CountDialogs() > 1;
+        first.Kill();
+        second.Kill();
+        for (int tries = 0; tries < 1000 && CountDialogs() > 0; ++tries)
+            Sleep(5);
+    }
+    EXPECT_EQ(extraDialogs, 0) << "two dialogs were open at once";
+}
+
+} // namespace

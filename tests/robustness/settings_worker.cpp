@@ -1,0 +1,105 @@
+// Another process at work on c:\dxerror.ini, for the concurrency tests:
+//   settings_worker write KEY READY_EVENT          toggles KEY with WriteSetting until it is ended
+//   settings_worker writes KEY COUNT RESULT_FILE   toggles KEY COUNT times, then writes
+//                                                  "<failed writes> <last value written>"
+//   settings_worker read STOP_EVENT RESULT_FILE    reads the five keys as a game does, again and
+//                                                  again until told to stop, then writes
+//                                                  "<rounds> <keys missed> <values that are neither 0 nor 1>"
+// "write" counts in the shared memory named kastru-worker-<its process id> the writes begun and the
+// writes ended, so that whoever ends it knows whether it was in the middle of one.
+#include "settings/settings.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+struct WriteCounts {
+    volatile LONG begun;
+    volatile LONG ended;
+};
+
+bool PutResult(const char *path, const std::string &text)
+{
+    const HANDLE file =
+        CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    const BOOL ok = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    CloseHandle(file);
+    return ok && written == text.size();
+}
+
+int WriteForever(const char *key, const char *readyName)
+{
+    const std::string name = "kastru-worker-" + std::to_string(GetCurrentProcessId());
+    const HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                              sizeof(WriteCounts), name.c_str());
+    auto *counts =
+        mapping ? static_cast<WriteCounts *>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 0)) : nullptr;
+    const HANDLE ready = OpenEventA(EVENT_MODIFY_STATE, FALSE, readyName);
+    if (!counts || !ready)
+        return 2;
+    SetEvent(ready);
+    for (int value = ReadSetting(key, 0) != 0 ? 0 : 1;; value = 1 - value) {
+        InterlockedIncrement(&counts->begun);
+        const WriteResult result = WriteSetting(key, value ? "1" : "0");
+        InterlockedIncrement(&counts->ended);
+        if (!result)
+            return 3;
+    }
+}
+
+int WriteSome(const char *key, int count, const char *resultPath)
+{
+    int failed = 0;
+    int value = ReadSetting(key, 0) != 0 ? 1 : 0;
+    for (int i = 0; i < count; ++i) {
+        value = 1 - value;
+        if (!WriteSetting(key, value ? "1" : "0")) {
+            ++failed;
+            value = 1 - value;
+        }
+    }
+    return PutResult(resultPath, std::to_string(failed) + " " + std::to_string(value)) ? 0 : 2;
+}
+
+int ReadLikeAGame(const char *stopName, const char *resultPath)
+{
+    const HANDLE stop = OpenEventA(SYNCHRONIZE, FALSE, stopName);
+    if (!stop)
+        return 2;
+    const char *const keys[] = {"language", "highspeed", "pagesync", "nosound", "trailbug"};
+    long rounds = 0;
+    long missed = 0;
+    long strange = 0;
+    while (WaitForSingleObject(stop, 1) == WAIT_TIMEOUT) {
+        for (const char *key : keys) {
+            const UINT value = GetPrivateProfileIntA("DirectX Errors", key, 7, "c:\\dxerror.ini");
+            missed += value == 7;
+            strange += value != 7 && value != 0 && value != 1;
+        }
+        ++rounds;
+    }
+    return PutResult(resultPath,
+                     std::to_string(rounds) + " " + std::to_string(missed) + " " + std::to_string(strange))
+               ? 0
+               : 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "write" && argc == 4)
+        return WriteForever(argv[2], argv[3]);
+    if (mode == "writes" && argc == 5)
+        return WriteSome(argv[2], std::atoi(argv[3]), argv[4]);
+    if (mode == "read" && argc == 4)
+        return ReadLikeAGame(argv[2], argv[3]);
+    std::fprintf(stderr, "usage: settings_worker write|writes|read ...\n");
+    return 2;
+}
