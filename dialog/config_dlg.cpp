@@ -4,6 +4,9 @@
 #include "settings/settings.h"
 #include "texts/texts.h"
 
+#include <array>
+#include <utility>
+
 namespace {
 
 constexpr wchar_t kCaption[] = L"WavrelConfigTool";
@@ -31,7 +34,7 @@ struct CConfigDlg::Option {
     UINT infoButton;
 };
 
-const CConfigDlg::Option CConfigDlg::kOptions[4] = {
+constexpr CConfigDlg::Option CConfigDlg::kOptions[4] = {
     {&CConfigDlg::highspeed, kHighspeed, IDC_OPT_HIGHSPEED, IDS_HIGHSPEED_LABEL, IDS_HIGHSPEED_INFO,
      IDC_INFO_HIGHSPEED},
     {&CConfigDlg::pagesync, kPagesync, IDC_OPT_PAGESYNC, IDS_PAGESYNC_LABEL, IDS_PAGESYNC_INFO,
@@ -40,15 +43,6 @@ const CConfigDlg::Option CConfigDlg::kOptions[4] = {
     {&CConfigDlg::trailbug, kTrailbug, IDC_OPT_TRAILBUG, IDS_TRAILBUG_LABEL, IDS_TRAILBUG_INFO,
      IDC_INFO_TRAILBUG},
 };
-
-const CConfigDlg::Option &CConfigDlg::OptionOf(UINT control)
-{
-    for (const Option &option : kOptions) {
-        if (option.checkBox == control || option.infoButton == control)
-            return option;
-    }
-    return kOptions[0];
-}
 
 CConfigDlg::CConfigDlg(CWnd *parent)
     : CDialog(IDD_CONFIG_DIALOG, parent), icon(sys::LoadIconResource(sys::ResourceModule(), IDI_APP_ICON))
@@ -75,23 +69,50 @@ bool CConfigDlg::BringRunningToFront()
     return false;
 }
 
+template <size_t row> void CConfigDlg::OnOptionClicked()
+{
+    const Option &option = kOptions[row];
+    int &field = this->*option.field;
+    // The check box has marked itself already; a value the file did not take is taken back.
+    if (StoreSetting(option.setting, 1 - field))
+        field = 1 - field;
+    else
+        CheckDlgButton(option.checkBox, CheckState(field));
+}
+
+template <size_t row> void CConfigDlg::OnInfoClicked()
+{
+    SetDlgItemText(IDC_INFO_TEXT, LoadText(kOptions[row].info, language));
+}
+
 const MessageMap *CConfigDlg::GetMessageMap() const
 {
-    static constexpr MessageMapEntry entries[] = {
-        OnMessage<&CConfigDlg::OnPaint>(WM_PAINT),
-        OnMessage<&CConfigDlg::OnQueryDragIcon>(WM_QUERYDRAGICON),
-        OnMessage<&CConfigDlg::OnWarnUnreadable>(kWarnUnreadable),
-        OnClicked<&CConfigDlg::OnLangGerman>(IDC_LANG_GERMAN),
-        OnClicked<&CConfigDlg::OnLangEnglish>(IDC_LANG_ENGLISH),
-        OnClicked<&CConfigDlg::OnInfoClicked>(IDC_INFO_HIGHSPEED),
-        OnClicked<&CConfigDlg::OnInfoClicked>(IDC_INFO_PAGESYNC),
-        OnClicked<&CConfigDlg::OnInfoClicked>(IDC_INFO_NOSOUND),
-        OnClicked<&CConfigDlg::OnInfoClicked>(IDC_INFO_TRAILBUG),
-        OnClicked<&CConfigDlg::OnOptionClicked>(IDC_OPT_PAGESYNC),
-        OnClicked<&CConfigDlg::OnOptionClicked>(IDC_OPT_NOSOUND),
-        OnClicked<&CConfigDlg::OnOptionClicked>(IDC_OPT_HIGHSPEED),
-        OnClicked<&CConfigDlg::OnOptionClicked>(IDC_OPT_TRAILBUG),
-    };
+    static_assert(
+        [] {
+            for (const Option &a : kOptions) {
+                int uses = 0;
+                for (const Option &b : kOptions)
+                    uses += (a.checkBox == b.checkBox) + (a.checkBox == b.infoButton) +
+                            (a.infoButton == b.checkBox) + (a.infoButton == b.infoButton);
+                if (uses != 2)
+                    return false;
+            }
+            return true;
+        }(),
+        "every check box and INFO button belongs to one row, or its clicks would reach another's handler");
+    static constexpr auto entries = []<size_t... row>(std::index_sequence<row...>)
+    {
+        return std::array{
+            OnMessage<&CConfigDlg::OnPaint>(WM_PAINT),
+            OnMessage<&CConfigDlg::OnQueryDragIcon>(WM_QUERYDRAGICON),
+            OnMessage<&CConfigDlg::OnWarnUnreadable>(kWarnUnreadable),
+            OnClicked<&CConfigDlg::OnLangGerman>(IDC_LANG_GERMAN),
+            OnClicked<&CConfigDlg::OnLangEnglish>(IDC_LANG_ENGLISH),
+            OnClicked<&CConfigDlg::OnInfoClicked<row>>(kOptions[row].infoButton)...,
+            OnClicked<&CConfigDlg::OnOptionClicked<row>>(kOptions[row].checkBox)...,
+        };
+    }
+    (std::make_index_sequence<std::size(kOptions)>());
     static const MessageMap map{CDialog::GetMessageMap(), entries};
     return &map;
 }
@@ -104,10 +125,10 @@ BOOL CConfigDlg::OnInitDialog()
 
     const SettingsReading reading;
     // A hand-edited file may hold any number: every nonzero value counts as English, or as on.
-    ApplyLanguage(ReadSetting(kLanguage.key, kLanguage.fallback) != 0 ? 1 : 0);
-    ShowLanguage(language);
+    ApplyLanguage(ReadSetting(kLanguage) != 0 ? 1 : 0);
+    CheckLanguageButton(language);
     for (const Option &option : kOptions) {
-        this->*option.field = ReadSetting(option.setting.key, option.setting.fallback) != 0 ? 1 : 0;
+        this->*option.field = ReadSetting(option.setting) != 0 ? 1 : 0;
         CheckDlgButton(option.checkBox, CheckState(this->*option.field));
     }
     readError = reading.error();
@@ -136,55 +157,35 @@ void CConfigDlg::ApplyLanguage(int newLanguage)
         {IDC_OPTIONS_GROUP, IDS_OPTIONS_CAPTION},
         {IDC_INFO_TEXT, IDS_INFO_PROMPT},
         {IDC_LANGUAGE_GROUP, IDS_LANGUAGE_CAPTION},
-        {IDC_OPT_HIGHSPEED, IDS_HIGHSPEED_LABEL},
-        {IDC_OPT_PAGESYNC, IDS_PAGESYNC_LABEL},
-        {IDC_OPT_NOSOUND, IDS_NOSOUND_LABEL},
-        {IDC_OPT_TRAILBUG, IDS_TRAILBUG_LABEL},
-        {IDCANCEL, IDS_REMOVE_BUTTON},
     };
     for (const auto &label : labels)
         SetDlgItemText(label.control, LoadText(label.text, language));
+    for (const Option &option : kOptions)
+        SetDlgItemText(option.checkBox, LoadText(option.label, language));
+    SetDlgItemText(IDCANCEL, LoadText(IDS_REMOVE_BUTTON, language));
 }
 
-void CConfigDlg::ShowLanguage(int shown) const
+void CConfigDlg::CheckLanguageButton(int shown) const
 {
     CheckDlgButton(IDC_LANG_GERMAN, CheckState(shown == 0));
     CheckDlgButton(IDC_LANG_ENGLISH, CheckState(shown != 0));
 }
 
-void CConfigDlg::ChooseLanguage(int chosen)
+void CConfigDlg::SwitchLanguage(int chosen)
 {
-    if (Saved(WriteSetting(kLanguage.key, chosen != 0 ? "1" : "0")))
+    if (StoreSetting(kLanguage, chosen))
         ApplyLanguage(chosen);
     else
-        ShowLanguage(language);
+        CheckLanguageButton(language);
 }
 
-void CConfigDlg::OnOptionClicked(UINT control)
+bool CConfigDlg::StoreSetting(const Setting &setting, int value) const
 {
-    const Option &option = OptionOf(control);
-    int &field = this->*option.field;
-    field = 1 - field;
-    if (!Saved(WriteSetting(option.setting.key, field != 0 ? "1" : "0"))) {
-        field = 1 - field;
-        CheckDlgButton(option.checkBox, CheckState(field));
-    }
-}
-
-void CConfigDlg::OnInfoClicked(UINT button)
-{
-    SetDlgItemText(IDC_INFO_TEXT, LoadText(OptionOf(button).info, language));
-}
-
-// A write that did not reach the file is reported in the dialog's language; the caller then puts
-// the controls back to what the file still holds.
-bool CConfigDlg::Saved(const WriteResult &result) const
-{
-    if (result)
-        return true;
-    MessageBox(LoadText(IDS_WRITE_FAILED, language) + L"\n\n" + result.Reason(), kCaption,
-               MB_OK | MB_ICONEXCLAMATION);
-    return false;
+    const WriteResult result = WriteSetting(setting, value);
+    if (!result)
+        MessageBox(LoadText(IDS_WRITE_FAILED, language) + L"\n\n" + result.Reason(), kCaption,
+                   MB_OK | MB_ICONEXCLAMATION);
+    return static_cast<bool>(result);
 }
 
 void CConfigDlg::OnCancel()

@@ -2,7 +2,9 @@
 
 #include "app/dialog.h"
 
-struct WriteResult;
+#include <cstddef>
+
+struct Setting;
 
 // The configuration dialog: the language, the four work-arounds, their explanations and the
 // removal of the settings file. Every change is written to the file at the moment it is made.
@@ -22,18 +24,22 @@ protected:
 
 private:
     struct Option;
+    // Every work-around, one row each; the labels, the explanations and the rows of the message
+    // map all come from here.
     static const Option kOptions[4];
-    static const Option &OptionOf(UINT control);
 
     void ApplyLanguage(int language);
-    void ChooseLanguage(int chosen);
-    void ShowLanguage(int language) const;
-    bool Saved(const WriteResult &result) const;
+    // Stores the language and relabels the dialog, or leaves both as they were if it cannot.
+    void SwitchLanguage(int chosen);
+    void CheckLanguageButton(int language) const;
+    // Writes a setting; a write that does not reach the file is reported to the player in the
+    // dialog's language, and false returned.
+    bool StoreSetting(const Setting &setting, int value) const;
 
-    void OnLangGerman() { ChooseLanguage(0); }
-    void OnLangEnglish() { ChooseLanguage(1); }
-    void OnOptionClicked(UINT control);
-    void OnInfoClicked(UINT button);
+    void OnLangGerman() { SwitchLanguage(0); }
+    void OnLangEnglish() { SwitchLanguage(1); }
+    template <size_t row> void OnOptionClicked();
+    template <size_t row> void OnInfoClicked();
     Handled OnPaint();
     HICON OnQueryDragIcon() const { return icon; }
     void OnWarnUnreadable();

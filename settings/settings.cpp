@@ -4,6 +4,7 @@
 #include "app/system.h"
 
 #include <algorithm>
+#include <charconv>
 #include <initializer_list>
 #include <optional>
 #include <string_view>
@@ -498,9 +499,10 @@ DWORD WriteLocked(const char *key, const char *text)
 
 } // namespace
 
-int ReadSetting(const char *key, int defaultValue)
+int ReadSetting(const Setting &setting)
 {
-    return static_cast<int>(GetPrivateProfileIntA(kSettingsSection, key, defaultValue, kSettingsPath));
+    return static_cast<int>(
+        GetPrivateProfileIntA(kSettingsSection, setting.key, setting.fallback, kSettingsPath));
 }
 
 SettingsReading::SettingsReading()
@@ -519,12 +521,14 @@ SettingsReading::~SettingsReading()
         CloseHandle(file_);
 }
 
-WriteResult WriteSetting(const char *key, const char *text)
+WriteResult WriteSetting(const Setting &setting, int value)
 {
+    char text[16] = {};
+    std::to_chars(text, text + sizeof text - 1, value);
     const WriterLock lock;
     if (lock.error() != ERROR_SUCCESS)
         return {lock.error()};
-    return {WriteLocked(key, text)};
+    return {WriteLocked(setting.key, text)};
 }
 
 std::wstring WriteResult::Reason() const

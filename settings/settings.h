@@ -27,9 +27,9 @@ struct WriteResult {
     std::wstring Reason() const;
 };
 
-// The stored integer, or defaultValue when the file, the section or the key is absent.
+// The stored integer, or the setting's fallback when the file, the section or the key is absent.
 // Reading never creates or changes the file.
-int ReadSetting(const char *key, int defaultValue);
+int ReadSetting(const Setting &setting);
 
 // Keeps the settings file open while it lives, waiting a moment for a game that holds it, so that
 // the settings read meanwhile come from the file and from one state of it. error() says why the
@@ -53,7 +53,8 @@ private:
 // anyone who opens it meanwhile, or after the program was ended at any moment, finds the whole old
 // file or the whole new one. A write that does not reach the file leaves the file unchanged and
 // says why. Running copies of the program write one at a time.
-[[nodiscard]] WriteResult WriteSetting(const char *key, const char *text);
+// The value is written in decimal.
+[[nodiscard]] WriteResult WriteSetting(const Setting &setting, int value);
 
 // Deletes the settings file; throws CFileException with the system's reason when it cannot.
 void RemoveSettingsFile();

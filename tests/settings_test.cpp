@@ -18,7 +18,7 @@ TEST_F(SettingsRead, WithoutAFileEveryKeyReadsItsDefaultAndNoFileAppears)
         int expected;
     } cases[] = {{kLanguage, 1}, {kHighspeed, 1}, {kPagesync, 0}, {kNosound, 0}, {kTrailbug, 0}};
     for (const auto &c : cases) {
-        EXPECT_EQ(ReadSetting(c.setting.key, c.setting.fallback), c.expected) << c.setting.key;
+        EXPECT_EQ(ReadSetting(c.setting), c.expected) << c.setting.key;
     }
     EXPECT_FALSE(settings_file::Exists());
 }
@@ -27,18 +27,18 @@ TEST_F(SettingsRead, StoredValuesWinOverDefaultsAndAbsentKeysKeepThem)
 {
     settings_file::Write("[Other]\r\nlanguage=7\r\n[DirectX Errors]\r\nlanguage=0\r\nnosound=1\r\n"
                          "trailbug=-3\r\n");
-    EXPECT_EQ(ReadSetting("language", 1), 0);
-    EXPECT_EQ(ReadSetting("nosound", 0), 1);
-    EXPECT_EQ(ReadSetting("trailbug", 0), -3);
-    EXPECT_EQ(ReadSetting("highspeed", 1), 1);
-    EXPECT_EQ(ReadSetting("pagesync", 0), 0);
+    EXPECT_EQ(ReadSetting(kLanguage), 0);
+    EXPECT_EQ(ReadSetting(kNosound), 1);
+    EXPECT_EQ(ReadSetting(kTrailbug), -3);
+    EXPECT_EQ(ReadSetting(kHighspeed), 1);
+    EXPECT_EQ(ReadSetting(kPagesync), 0);
 }
 
 TEST_F(SettingsWrite, FirstWriteCreatesTheSectionWithThatOneKey)
 {
-    ASSERT_TRUE(WriteSetting("nosound", "1"));
+    ASSERT_TRUE(WriteSetting(kNosound, 1));
     EXPECT_EQ(settings_file::Read(), "[DirectX Errors]\r\nnosound=1\r\n");
-    EXPECT_EQ(ReadSetting("nosound", 0), 1);
+    EXPECT_EQ(ReadSetting(kNosound), 1);
 }
 
 TEST_F(SettingsWrite, RewritingAKeyChangesOnlyItsLine)
@@ -55,7 +55,7 @@ TEST_F(SettingsWrite, RewritingAKeyChangesOnlyItsLine)
                                "volume=80\r\n";
     settings_file::Write(before);
 
-    ASSERT_TRUE(WriteSetting("highspeed", "0"));
+    ASSERT_TRUE(WriteSetting(kHighspeed, 0));
 
     std::string expected = before;
     expected.replace(expected.find("highspeed=1"), 11, "highspeed=0");
@@ -68,7 +68,7 @@ TEST_F(SettingsWrite, AFailedWriteSaysWhyAndLeavesTheFileAsItWas)
 
     // A directory in the file's place.
     ASSERT_TRUE(CreateDirectoryA(settings_file::kPath, nullptr));
-    WriteResult result = WriteSetting("nosound", "1");
+    WriteResult result = WriteSetting(kNosound, 1);
     EXPECT_FALSE(result);
     EXPECT_EQ(result.error, static_cast<DWORD>(ERROR_ACCESS_DENIED));
     EXPECT_FALSE(result.Reason().empty());
@@ -79,7 +79,7 @@ TEST_F(SettingsWrite, AFailedWriteSaysWhyAndLeavesTheFileAsItWas)
     settings_file::Write(before);
     {
         settings_file::HeldOpen held;
-        result = WriteSetting("nosound", "1");
+        result = WriteSetting(kNosound, 1);
         EXPECT_FALSE(result);
         EXPECT_EQ(result.error, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
         EXPECT_FALSE(result.Reason().empty());
@@ -93,9 +93,9 @@ TEST_F(SettingsWrite, AValueThatFailedIsNotWrittenLaterWithAnotherKey)
     settings_file::Write(before);
     {
         settings_file::HeldOpen held;
-        ASSERT_FALSE(WriteSetting("nosound", "1"));
+        ASSERT_FALSE(WriteSetting(kNosound, 1));
     }
-    ASSERT_TRUE(WriteSetting("pagesync", "1"));
+    ASSERT_TRUE(WriteSetting(kPagesync, 1));
     EXPECT_EQ(settings_file::Read(), "[DirectX Errors]\r\nlanguage=0\r\npagesync=1\r\n");
 }
 
@@ -119,7 +119,7 @@ TEST_F(SettingsWrite, TheFileKeepsItsAttributesAndNoCopyStaysBeside)
         CloseHandle(stale);
         SetFileAttributesA(copy, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
 
-        ASSERT_TRUE(WriteSetting("nosound", "1"));
+        ASSERT_TRUE(WriteSetting(kNosound, 1));
         EXPECT_EQ(settings_file::Read(), before + "nosound=1\r\n");
         EXPECT_EQ(GetFileAttributesA(settings_file::kPath), kept);
         EXPECT_EQ(GetFileAttributesA(copy), INVALID_FILE_ATTRIBUTES) << "a copy stayed beside the file";
@@ -143,13 +143,13 @@ TEST_F(SettingsWrite, AGameThatKeepsTheFileOpenIsWaitedForAMoment)
     const HANDLE game = CreateFileA(settings_file::kPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(game, INVALID_HANDLE_VALUE);
-    const WriteResult refused = WriteSetting("nosound", "1");
+    const WriteResult refused = WriteSetting(kNosound, 1);
     EXPECT_FALSE(refused);
     EXPECT_EQ(refused.error, static_cast<DWORD>(ERROR_ACCESS_DENIED));
     EXPECT_EQ(settings_file::Read(), before);
 
     const HANDLE letGo = CreateThread(nullptr, 0, CloseSoon, game, 0, nullptr);
-    EXPECT_TRUE(WriteSetting("nosound", "1"));
+    EXPECT_TRUE(WriteSetting(kNosound, 1));
     EXPECT_EQ(settings_file::Read(), before + "nosound=1\r\n");
     WaitForSingleObject(letGo, 5000);
     CloseHandle(letGo);
@@ -160,7 +160,7 @@ TEST_F(SettingsRemove, RemovesTheFile)
     settings_file::Write("[DirectX Errors]\r\nnosound=1\r\n");
     RemoveSettingsFile();
     EXPECT_FALSE(settings_file::Exists());
-    EXPECT_EQ(ReadSetting("nosound", 0), 0);
+    EXPECT_EQ(ReadSetting(kNosound), 0);
 }
 
 TEST_F(SettingsRemove, AFailedRemovalThrowsTheCauseOfTheSystemError)

@@ -202,7 +202,7 @@ TEST_F(Concurrency, AWriterEndedAtRandomMomentsLeavesTheOldFileOrTheNew)
     }
     // A copy left behind by a writer that was ended is cleaned up by the next write.
     const bool was = settings_file::Read() == on;
-    ASSERT_TRUE(WriteSetting("pagesync", was ? "0" : "1"));
+    ASSERT_TRUE(WriteSetting(kPagesync, was ? 0 : 1));
     EXPECT_EQ(settings_file::Read(), was ? off : on);
     EXPECT_EQ(GetFileAttributesA(kCopy), INVALID_FILE_ATTRIBUTES) << "a copy was left behind";
     std::printf("%d writers ended, %d of them in the middle of a write: %d damaged files\n", kills, hits,
@@ -245,10 +245,10 @@ TEST_F(Concurrency, AGameReadingAllTheWhileMissesNoKey)
     int falseReports = 0;
     const int writes = 40;
     for (int i = 0; i < writes; ++i) {
-        const char *value = i % 2 ? "0" : "1";
-        const WriteResult written = WriteSetting("pagesync", value);
-        const int now = ReadSetting("pagesync", -1);
-        if (!written || now != std::atoi(value)) {
+        const int value = i % 2 ? 0 : 1;
+        const WriteResult written = WriteSetting(kPagesync, value);
+        const int now = ReadSetting({kPagesync.key, -1});
+        if (!written || now != value) {
             ++falseReports;
             ADD_FAILURE() << "write " << i << " reported " << (written ? "saved" : "failed")
                           << ", the file holds " << now;
@@ -291,7 +291,7 @@ TEST_F(Concurrency, TwoWritersLoseNothing)
         std::sscanf(ResultOf(results[i]).c_str(), "%d %d", &failed[i], &last[i]);
     int lost = 0;
     for (int i = 0; i < 2; ++i) {
-        const int now = ReadSetting(keys[i], -1);
+        const int now = ReadSetting({keys[i], -1});
         lost += now != last[i];
         EXPECT_EQ(now, last[i]) << keys[i] << ": the last write was lost";
         EXPECT_EQ(failed[i], 0) << keys[i] << ": writes failed";

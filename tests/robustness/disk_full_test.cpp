@@ -104,7 +104,7 @@ TEST_F(DiskFull, AWriteLandsWholeOrLeavesEveryByte)
         const char *value = random.Percent(50) ? "1" : "0";
         const int failuresBefore = FailuresSoFar();
         const ProfileView before = ProfileView::Read();
-        const WriteResult result = WriteSetting(key, value);
+        const WriteResult result = WriteSetting({key, 0}, std::atoi(value));
         if (result) {
             ++landed;
             ExpectOnlyKeyChanged(before, ProfileView::Read(), key, value);
@@ -153,7 +153,7 @@ TEST_F(DiskFull, ACutBeforeTheCommentsAtTheEndIsNoSave)
             file += tail;
             ASSERT_EQ(file.size(), Limit() - room);
             ASSERT_NO_FATAL_FAILURE(settings_file::Write(file));
-            const WriteResult result = WriteSetting("nosound", "1");
+            const WriteResult result = WriteSetting(kNosound, 1);
             const std::string now = settings_file::Read().value_or("");
             if (result) {
                 ++landed;

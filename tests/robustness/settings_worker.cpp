@@ -43,9 +43,9 @@ int WriteForever(const char *key, const char *readyName)
     if (!counts || !ready)
         return 2;
     SetEvent(ready);
-    for (int value = ReadSetting(key, 0) != 0 ? 0 : 1;; value = 1 - value) {
+    for (int value = ReadSetting({key, 0}) != 0 ? 0 : 1;; value = 1 - value) {
         InterlockedIncrement(&counts->begun);
-        const WriteResult result = WriteSetting(key, value ? "1" : "0");
+        const WriteResult result = WriteSetting({key, 0}, value);
         InterlockedIncrement(&counts->ended);
         if (!result)
             return 3;
@@ -55,10 +55,10 @@ int WriteForever(const char *key, const char *readyName)
 int WriteSome(const char *key, int count, const char *resultPath)
 {
     int failed = 0;
-    int value = ReadSetting(key, 0) != 0 ? 1 : 0;
+    int value = ReadSetting({key, 0}) != 0 ? 1 : 0;
     for (int i = 0; i < count; ++i) {
         value = 1 - value;
-        if (!WriteSetting(key, value ? "1" : "0")) {
+        if (!WriteSetting({key, 0}, value)) {
             ++failed;
             value = 1 - value;
         }
