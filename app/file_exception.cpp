@@ -1,5 +1,6 @@
 #include "file_exception.h"
 
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -41,26 +42,36 @@ constexpr ErrorCause kErrorCauses[] = {
     {ERROR_HANDLE_EOF, CFileException::endOfFile},
 };
 
-// One message per cause; %1 stands for the file.
+// One message per cause; %1 stands for the file. A cause without a row has the unknown error's.
+struct CauseMessage {
+    CFileException::Cause cause;
+    const wchar_t *format;
+};
+
+constexpr CauseMessage kCauseMessages[] = {
+    {CFileException::none, L"No error occurred while accessing %1."},
+    {CFileException::fileNotFound, L"%1 was not found."},
+    {CFileException::badPath, L"%1 contains an invalid path."},
+    {CFileException::tooManyOpenFiles, L"Too many files were open to access %1."},
+    {CFileException::accessDenied, L"Access to %1 was denied."},
+    {CFileException::invalidFile, L"An invalid file handle was used while accessing %1."},
+    {CFileException::removeCurrentDir, L"The directory of %1 could not be removed because it is in use."},
+    {CFileException::directoryFull, L"There was no room in the directory for %1."},
+    {CFileException::badSeek, L"A seek error occurred while accessing %1."},
+    {CFileException::hardIO, L"A hardware I/O error occurred while accessing %1."},
+    {CFileException::sharingViolation, L"A sharing violation occurred while accessing %1."},
+    {CFileException::lockViolation, L"A locking violation occurred while accessing %1."},
+    {CFileException::diskFull, L"The disk was full while accessing %1."},
+    {CFileException::endOfFile, L"An attempt was made to access %1 past its end."},
+};
+// Every cause but genericException has a message of its own.
+static_assert(std::size(kCauseMessages) == CFileException::endOfFile);
+
 const wchar_t *MessageFormat(CFileException::Cause cause)
 {
-    switch (cause) {
-    case CFileException::none: return L"No error occurred while accessing %1.";
-    case CFileException::fileNotFound: return L"%1 was not found.";
-    case CFileException::badPath: return L"%1 contains an invalid path.";
-    case CFileException::tooManyOpenFiles: return L"Too many files were open to access %1.";
-    case CFileException::accessDenied: return L"Access to %1 was denied.";
-    case CFileException::invalidFile: return L"An invalid file handle was used while accessing %1.";
-    case CFileException::removeCurrentDir:
-        return L"The directory of %1 could not be removed because it is in use.";
-    case CFileException::directoryFull: return L"There was no room in the directory for %1.";
-    case CFileException::badSeek: return L"A seek error occurred while accessing %1.";
-    case CFileException::hardIO: return L"A hardware I/O error occurred while accessing %1.";
-    case CFileException::sharingViolation: return L"A sharing violation occurred while accessing %1.";
-    case CFileException::lockViolation: return L"A locking violation occurred while accessing %1.";
-    case CFileException::diskFull: return L"The disk was full while accessing %1.";
-    case CFileException::endOfFile: return L"An attempt was made to access %1 past its end.";
-    case CFileException::genericException: break;
+    for (const CauseMessage &entry : kCauseMessages) {
+        if (entry.cause == cause)
+            return entry.format;
     }
     return L"An unknown error occurred while accessing %1.";
 }
