@@ -26,17 +26,3 @@ struct Fault {
 // told in a box, the controls and the file are as they were, and once the fault is gone the same
 // action works.
 void ExpectFaultReportedAndSurvived(DialogDriver &driver, const Fault &fault);
-
-// c:\dxerror.ini held open without sharing by another process, until destroyed.
-class HeldByAnotherProcess {
-public:
-    HeldByAnotherProcess();
-    ~HeldByAnotherProcess();
-    HeldByAnotherProcess(const HeldByAnotherProcess &) = delete;
-    HeldByAnotherProcess &operator=(const HeldByAnotherProcess &) = delete;
-
-private:
-    HANDLE ready_ = nullptr;
-    HANDLE release_ = nullptr;
-    PROCESS_INFORMATION process_{};
-};

@@ -35,23 +35,12 @@ TEST_F(Faults, ADirectoryInTheFilesPlace)
 
 TEST_F(Faults, TheFileHeldOpenByAnotherProcess)
 {
-    auto held = std::make_shared<std::unique_ptr<HeldByAnotherProcess>>();
+    auto held = std::make_shared<std::unique_ptr<settings_file::HeldOpen>>();
     ExpectFaultReportedAndSurvived(
         driver, {"the file held open by another process",
                  "; the player's own\r\n[DirectX Errors]\r\nlanguage=0\r\npagesync=1\r\n[Other]\r\nx=1\r\n",
-                 [held] { *held = std::make_unique<HeldByAnotherProcess>(); }, [held] { held->reset(); },
+                 [held] { *held = std::make_unique<settings_file::HeldOpen>(); }, [held] { held->reset(); },
                  ERROR_SHARING_VIOLATION, kSharingViolation});
-}
-
-// A game that lets go of the file while the dialog waits for it.
-DWORD WINAPI LetGoSoon(void *)
-{
-    Sleep(300);
-    const HANDLE release = OpenEventA(EVENT_MODIFY_STATE, FALSE,
-                                      ("kastru-release-" + std::to_string(GetCurrentProcessId())).c_str());
-    SetEvent(release);
-    CloseHandle(release);
-    return 0;
 }
 
 // When the dialog opens on a file it cannot read, it shows the defaults and says so, in English
@@ -73,15 +62,14 @@ TEST_F(Faults, AFileThatCannotBeReadWhenTheDialogOpensIsReported)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         settings_file::Clear();
-        std::unique_ptr<HeldByAnotherProcess> held;
+        std::unique_ptr<settings_file::HeldOpen> held;
         if (c.directory) {
             ASSERT_TRUE(CreateDirectoryA(settings_file::kPath, nullptr));
         } else {
             settings_file::Write(german);
-            held = std::make_unique<HeldByAnotherProcess>();
+            // A game that lets go of the file while the dialog waits for it, or one that does not.
+            held = std::make_unique<settings_file::HeldOpen>(c.letGo ? 300 : INFINITE);
         }
-        if (c.letGo)
-            CloseHandle(CreateThread(nullptr, 0, LetGoSoon, nullptr, 0, nullptr));
         const bool readable = c.error == ERROR_SUCCESS;
         RunConfigDialog(driver, {[&] {
                                      const auto box = driver.OpenMessageBox();
