@@ -1,8 +1,10 @@
 // What happens while a write is under way, with real processes: a writer or the real dialog ended at
 // random moments, a game reading all the while, two writers, two starts of the program. Each case
 // counts damaged files, missed keys, lost writes and false reports, and expects none.
+#include "resources/resource.h"
 #include "settings/settings.h"
 
+#include "dialog_view.h"
 #include "process.h"
 #include "random_settings_file.h"
 #include "settings_file.h"
@@ -17,8 +19,6 @@
 namespace {
 
 constexpr char kCopy[] = "c:\\dxerror.new";
-constexpr char kCaption[] = "WavrelConfigTool";
-constexpr int kPagesyncBox = 1006;
 
 uint32_t Seed()
 {
@@ -51,8 +51,8 @@ std::string BigFile(const char *pagesync)
 // The dialog of the program's process `id`: the window of its class and caption without an owner.
 HWND DialogOf(DWORD id)
 {
-    for (HWND window = FindWindowExA(nullptr, nullptr, "#32770", kCaption); window;
-         window = FindWindowExA(nullptr, window, "#32770", kCaption)) {
+    for (HWND window = FindWindowExW(nullptr, nullptr, L"#32770", kDialogCaption); window;
+         window = FindWindowExW(nullptr, window, L"#32770", kDialogCaption)) {
         DWORD process = 0;
         GetWindowThreadProcessId(window, &process);
         if ((id == 0 || process == id) && !GetWindow(window, GW_OWNER) && IsWindowVisible(window))
@@ -64,8 +64,8 @@ HWND DialogOf(DWORD id)
 int CountDialogs()
 {
     int dialogs = 0;
-    for (HWND window = FindWindowExA(nullptr, nullptr, "#32770", kCaption); window;
-         window = FindWindowExA(nullptr, window, "#32770", kCaption))
+    for (HWND window = FindWindowExW(nullptr, nullptr, L"#32770", kDialogCaption); window;
+         window = FindWindowExW(nullptr, window, L"#32770", kDialogCaption))
         dialogs += !GetWindow(window, GW_OWNER) && IsWindowVisible(window);
     return dialogs;
 }
@@ -175,7 +175,7 @@ TEST_F(Concurrency, TheDialogEndedDuringAClickLeavesTheOldFileOrTheNew)
         const Process program("\"" + BesideThisProgram("Kastru.exe") + "\"");
         const HWND dialog = WaitForDialog(program.id());
         ASSERT_NE(dialog, nullptr);
-        PostMessageA(GetDlgItem(dialog, kPagesyncBox), BM_CLICK, 0, 0);
+        PostMessageA(GetDlgItem(dialog, IDC_OPT_PAGESYNC), BM_CLICK, 0, 0);
         Sleep(random.Below(60));
         program.Kill();
         ExpectOneOf(off, on, damaged);

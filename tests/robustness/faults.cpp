@@ -3,18 +3,14 @@
 #include "dialog_view.h"
 #include "settings_file.h"
 
-#include "app/win_app.h"
 #include "resources/resource.h"
 #include "settings/settings.h"
-#include "texts/texts.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace {
-
-constexpr wchar_t kCaption[] = L"WavrelConfigTool";
 
 // What stands at the settings file's path.
 struct FileState {
@@ -108,10 +104,10 @@ void RunOne(DialogDriver &driver, const Fault &fault, Action action)
         steps.push_back([&] { driver.Answer(IDYES); });
     steps.push_back([&] {
         if (removal)
-            ExpectReport(driver.Answer(IDOK), AfxGetApp()->GetAppName(), fault.removalMessage);
+            ExpectReport(driver.Answer(IDOK), kReportCaption, fault.removalMessage);
         else
-            ExpectReport(driver.Answer(IDOK), kCaption,
-                         LoadText(IDS_WRITE_FAILED, before.language) + L"\n\n" +
+            ExpectReport(driver.Answer(IDOK), kDialogCaption,
+                         ExpectedText(IDS_WRITE_FAILED, before.language) + L"\n\n" +
                              WriteResult{fault.writeError}.Reason());
     });
     steps.push_back([&] {

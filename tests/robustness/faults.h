@@ -8,6 +8,11 @@
 #include <optional>
 #include <string>
 
+// What the player reads when the removal meets these faults.
+inline constexpr wchar_t kAccessDenied[] = L"Access to an unnamed file was denied.";
+inline constexpr wchar_t kSharingViolation[] =
+    L"A sharing violation occurred while accessing an unnamed file.";
+
 // A fault that a write or the removal meets: put in place while the dialog is open, and taken away
 // again, after which the dialog must go on working.
 struct Fault {

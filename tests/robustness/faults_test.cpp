@@ -1,7 +1,5 @@
-#include "app/config_app.h"
 #include "resources/resource.h"
 #include "settings/settings.h"
-#include "texts/texts.h"
 
 #include "dialog_view.h"
 #include "faults.h"
@@ -13,11 +11,6 @@
 #include <string>
 
 namespace {
-
-CConfigApp theApp;
-
-constexpr wchar_t kAccessDenied[] = L"Access to an unnamed file was denied.";
-constexpr wchar_t kSharingViolation[] = L"A sharing violation occurred while accessing an unnamed file.";
 
 class Faults : public SettingsFileTest {
 protected:
@@ -77,9 +70,9 @@ TEST_F(Faults, AFileThatCannotBeReadWhenTheDialogOpensIsReported)
                                          EXPECT_FALSE(box) << "told of a file that could be read";
                                      } else {
                                          ASSERT_TRUE(box) << "the player was not told";
-                                         EXPECT_EQ(box->caption, L"WavrelConfigTool");
-                                         EXPECT_EQ(box->text, LoadText(IDS_READ_FAILED, 1) + L"\n\n" +
-                                                                  WriteResult{c.error}.Reason());
+                                         EXPECT_EQ(box->caption, kDialogCaption);
+                                         EXPECT_EQ(box->text, ExpectedText(IDS_READ_FAILED, kEnglish) +
+                                                                  L"\n\n" + WriteResult{c.error}.Reason());
                                          EXPECT_EQ(box->buttons, std::vector<int>{IDOK});
                                      }
                                      if (box)
@@ -88,7 +81,7 @@ TEST_F(Faults, AFileThatCannotBeReadWhenTheDialogOpensIsReported)
                                  [&] {
                                      // The file's values once it could be read, else the defaults.
                                      const Shown shown = ReadShown(driver);
-                                     EXPECT_EQ(shown.language, readable ? 0 : 1);
+                                     EXPECT_EQ(shown.language, readable ? kGerman : kEnglish);
                                      EXPECT_EQ(shown.options[0], true);
                                      EXPECT_EQ(shown.options[2], readable);
                                      ExpectLabelsOf(driver, shown.language);
