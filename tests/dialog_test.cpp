@@ -1,8 +1,7 @@
 #include "app/config_app.h"
-#include "dialog/config_dlg.h"
 #include "resources/resource.h"
 
-#include "dialog_driver.h"
+#include "dialog_view.h"
 #include "settings_file.h"
 
 #include <gtest/gtest.h>
@@ -12,89 +11,31 @@
 
 namespace {
 
-CConfigApp theApp;
-
-constexpr wchar_t kPromptEn[] = L"Press one of INFO-Buttons, to read more about the function of the option.";
-constexpr wchar_t kPromptDe[] =
-    L"Dr\u00fccken Sie einen der Info-Schalter, um hier mehr Informationen \u00fcber die entsprechende "
-    L"Option zu erhalten.";
-constexpr wchar_t kConfirmEn[] = L"Are you sure, that you want to delete the dxerror.ini file?";
-constexpr wchar_t kConfirmDe[] = L"Sind Sie sicher, da\u00df Sie die dxerror.ini l\u00f6schen wollen?\n"
-                                 L"Wavrel Applikationen laufen danach eventuell nicht mehr korrekt!";
-
-// What each relabelled control reads in English and in German.
-const struct Label {
+// What the template's own controls read in both languages.
+const struct {
     int control;
-    const wchar_t *english;
-    const wchar_t *german;
-} kLabels[] = {
-    {IDC_VERSION_TEXT, L"WavrelConfig v2.1 07-05-1998\n", L"WavrelConfig v2.1 07-05-1998\n"},
-    {IDC_DESCRIPTION_TEXT,
-     L"Use this program to configure all Wavrel games, if you have a problem with one of our products.\n"
-     L"For more Information contact info@wavrel.example or www.wavrel.example",
-     L"Dieses Programm dient zur Konfiguration aller Spiele von Wavrel. Benutzten Sie es, wenn beim "
-     L"Ablauf eines Spieles Fehler auftreten.\nMehr Infos unter info@wavrel.example oder www.wavrel.example"},
-    {IDC_OPTIONS_GROUP, L"Options", L"Optionen"},
-    {IDC_INFO_TEXT, kPromptEn, kPromptDe},
-    {IDC_LANGUAGE_GROUP, L"Language", L"Sprache"},
-    {IDC_OPT_HIGHSPEED, L"High Priority Mode", L"High Priority Mode"},
-    {IDC_OPT_PAGESYNC, L"Pageflipping via game.", L"Pageflipping direkt regulieren."},
-    {IDC_OPT_NOSOUND, L"No Soundhardware installed.", L"Keine Soundkarte installiert."},
-    {IDC_OPT_TRAILBUG, L"Alternative GFX-Output (Trailbug).", L"Alternativer Grafikaufbau."},
-    {IDCANCEL, L"remove dxerror.ini", L"l\u00f6sche dxerror.ini"},
-    // These stay as the template has them in both languages.
-    {IDOK, L"OK", L"OK"},
-    {IDC_LANG_GERMAN, L"Deutsch", L"Deutsch"},
-    {IDC_LANG_ENGLISH, L"English", L"English"},
-    {IDC_INFO_HIGHSPEED, L"INFO", L"INFO"},
-};
-
-const struct OptionCase {
-    const char *key;
-    int checkBox;
-    int infoButton;
-    bool onByDefault;
-    const wchar_t *infoEnglish;
-    const wchar_t *infoGerman;
-} kOptionCases[] = {
-    {"highspeed", IDC_OPT_HIGHSPEED, IDC_INFO_HIGHSPEED, true,
-     L"On some system configurations the game runs too slow in the \"Normal Priority Mode\". That problem "
-     L"can "
-     L"often be solved by selecting \"High Priority Mode\", which disables the multitasking environment "
-     L"during the game.",
-     L"Je  nach Rechnerkonfiguration kann das Spiel in normaler Einstellung zu langsam laufen - und dadurch "
-     L"ruckeln. In vielen F\u00e4llen hilft hier ein Wechseln zum \"High Priority Mode\", welcher alle "
-     L"anderen Prozesse blockiert."},
-    {"pagesync", IDC_OPT_PAGESYNC, IDC_INFO_PAGESYNC, false,
-     L"Some DirectX drivers do not handle the pageflipping correctly. This causes the game to run too quick "
-     L"and can only be solved by using \"Pageflipping via game\"-mode.",
-     L"Bei einigen DirectX Treibern funktioniert das Pageflipping nicht richtig. Das Spiel wird dann nicht "
-     L"mehr synchronisiert und l\u00e4uft somit zu schnell. In diesem Fall kann die Einstellung "
-     L"\"Pageflipping direkt regulieren\" Abhilfe schaffen."},
-    {"nosound", IDC_OPT_NOSOUND, IDC_INFO_NOSOUND, false,
-     L"If you have no sounddevice and the program crashes during the soundinitialisation, you can disable "
-     L"the sound manually.",
-     L"Bei Systemen ohne Soundkarte kann es zu Abst\u00fcrzen kommen, wenn trotz fehlender Soundkarte eine "
-     L"identifiziert wird. Mit dieser Funktion kann der Sound von Hand abgestellt werden."},
-    {"trailbug", IDC_OPT_TRAILBUG, IDC_INFO_TRAILBUG, false,
-     L"If the sprites draw 'Trails' on the screen and the background will not be restored correctly. "
-     L"Activate this option to solve the problem.",
-     L"Wenn Grafiken 'Spuren' hinterlassen, da der Hintergrund nicht richtig wiederhergestellt wird, sollte "
-     L"diese Funktion ausgew\u00e4hlt werden."},
+    const wchar_t *text;
+} kUnchangedLabels[] = {
+    {IDOK, L"OK"},
+    {IDC_LANG_GERMAN, L"Deutsch"},
+    {IDC_LANG_ENGLISH, L"English"},
+    {IDC_INFO_HIGHSPEED, L"INFO"},
 };
 
 class ConfigDialog : public SettingsFileTest {
 protected:
-    INT_PTR Run(std::vector<DialogDriver::Step> steps)
+    INT_PTR Run(std::vector<DialogDriver::Step> steps, CWinApp *app = nullptr)
     {
-        CConfigDlg dialog;
-        return driver.Run(dialog, std::move(steps));
+        return RunConfigDialog(driver, std::move(steps), app);
     }
 
-    void ExpectLabels(bool english) const
+    // Every label in `language`, the info panel's prompt among them.
+    void ExpectLabels(int language) const
     {
-        for (const Label &label : kLabels)
-            EXPECT_EQ(driver.Text(label.control), english ? label.english : label.german) << label.control;
+        ExpectLabelsOf(driver, language);
+        EXPECT_EQ(driver.Text(IDC_INFO_TEXT), ExpectedText(IDS_INFO_PROMPT, language));
+        for (const auto &label : kUnchangedLabels)
+            EXPECT_EQ(driver.Text(label.control), label.text) << label.control;
     }
 
     void ExpectChecks(std::map<int, bool> expected) const
@@ -110,7 +51,7 @@ TEST_F(ConfigDialog, FirstRunShowsEnglishAndTheDefaultsAndCreatesNoFile)
 {
     const INT_PTR result = Run({
         [&] {
-            ExpectLabels(true);
+            ExpectLabels(kEnglish);
             ExpectChecks({{IDC_LANG_ENGLISH, true},
                           {IDC_LANG_GERMAN, false},
                           {IDC_OPT_HIGHSPEED, true},
@@ -118,7 +59,7 @@ TEST_F(ConfigDialog, FirstRunShowsEnglishAndTheDefaultsAndCreatesNoFile)
                           {IDC_OPT_NOSOUND, false},
                           {IDC_OPT_TRAILBUG, false}});
             EXPECT_EQ(driver.FocusedId(), IDOK);
-            EXPECT_EQ(WindowText(driver.dialog()), L"WavrelConfigTool");
+            EXPECT_EQ(WindowText(driver.dialog()), kDialogCaption);
             const HICON icon =
                 reinterpret_cast<HICON>(::SendMessageW(driver.dialog(), WM_QUERYDRAGICON, 0, 0));
             EXPECT_NE(icon, nullptr);
@@ -141,7 +82,7 @@ TEST_F(ConfigDialog, AGermanFileOpensInGermanAndOkLeavesItByteForByte)
     settings_file::Write(before);
     const INT_PTR result = Run({
         [&] {
-            ExpectLabels(false);
+            ExpectLabels(kGerman);
             ExpectChecks({{IDC_LANG_GERMAN, true},
                           {IDC_LANG_ENGLISH, false},
                           {IDC_OPT_HIGHSPEED, true},
@@ -160,7 +101,7 @@ TEST_F(ConfigDialog, ChoosingALanguageStoresItAndRelabelsAndKeepsTheChecks)
         [&] { driver.Click(IDC_OPT_NOSOUND); },
         [&] { driver.Click(IDC_LANG_GERMAN); },
         [&] {
-            ExpectLabels(false);
+            ExpectLabels(kGerman);
             ExpectChecks({{IDC_LANG_GERMAN, true},
                           {IDC_LANG_ENGLISH, false},
                           {IDC_OPT_NOSOUND, true},
@@ -169,7 +110,7 @@ TEST_F(ConfigDialog, ChoosingALanguageStoresItAndRelabelsAndKeepsTheChecks)
             driver.Click(IDC_LANG_ENGLISH);
         },
         [&] {
-            ExpectLabels(true);
+            ExpectLabels(kEnglish);
             ExpectChecks({{IDC_LANG_GERMAN, false}, {IDC_LANG_ENGLISH, true}, {IDC_OPT_NOSOUND, true}});
             EXPECT_EQ(settings_file::Read(), "[DirectX Errors]\r\nnosound=1\r\nlanguage=1\r\n");
             driver.Click(IDOK);
@@ -191,23 +132,24 @@ TEST_F(ConfigDialog, ClickingTheSelectedLanguageWritesItAnyway)
 
 TEST_F(ConfigDialog, EachOptionTogglesAndIsWrittenAtOnce)
 {
-    for (const OptionCase &option : kOptionCases) {
+    for (const OptionControls &option : kOptionControls) {
         SCOPED_TRACE(option.key);
+        const bool onByDefault = option.fallback != 0;
         settings_file::Clear();
         const std::string line = std::string("[DirectX Errors]\r\n") + option.key + "=";
         Run({
             [&] {
-                EXPECT_EQ(driver.Checked(option.checkBox), option.onByDefault);
+                EXPECT_EQ(driver.Checked(option.checkBox), onByDefault);
                 driver.Click(option.checkBox);
             },
             [&] {
-                EXPECT_EQ(driver.Checked(option.checkBox), !option.onByDefault);
-                EXPECT_EQ(settings_file::Read(), line + (option.onByDefault ? "0" : "1") + "\r\n");
+                EXPECT_EQ(driver.Checked(option.checkBox), !onByDefault);
+                EXPECT_EQ(settings_file::Read(), line + (onByDefault ? "0" : "1") + "\r\n");
                 driver.Click(option.checkBox);
             },
             [&] {
-                EXPECT_EQ(driver.Checked(option.checkBox), option.onByDefault);
-                EXPECT_EQ(settings_file::Read(), line + (option.onByDefault ? "1" : "0") + "\r\n");
+                EXPECT_EQ(driver.Checked(option.checkBox), onByDefault);
+                EXPECT_EQ(settings_file::Read(), line + (onByDefault ? "1" : "0") + "\r\n");
                 driver.Click(IDOK);
             },
         });
@@ -217,19 +159,22 @@ TEST_F(ConfigDialog, EachOptionTogglesAndIsWrittenAtOnce)
 TEST_F(ConfigDialog, InfoButtonsExplainTheirOptionUntilTheLanguageChanges)
 {
     std::vector<DialogDriver::Step> steps;
-    for (const OptionCase &option : kOptionCases) {
+    for (const OptionControls &option : kOptionControls) {
         steps.push_back([&] { driver.Click(option.infoButton); });
-        steps.push_back([&] { EXPECT_EQ(driver.Text(IDC_INFO_TEXT), option.infoEnglish) << option.key; });
+        steps.push_back([&] {
+            EXPECT_EQ(driver.Text(IDC_INFO_TEXT), ExpectedText(option.info, kEnglish)) << option.key;
+        });
     }
     steps.push_back([&] { driver.Click(IDC_LANG_GERMAN); });
-    steps.push_back([&] { EXPECT_EQ(driver.Text(IDC_INFO_TEXT), kPromptDe); });
-    for (const OptionCase &option : kOptionCases) {
+    steps.push_back([&] { EXPECT_EQ(driver.Text(IDC_INFO_TEXT), ExpectedText(IDS_INFO_PROMPT, kGerman)); });
+    for (const OptionControls &option : kOptionControls) {
         steps.push_back([&] { driver.Click(option.infoButton); });
-        steps.push_back([&] { EXPECT_EQ(driver.Text(IDC_INFO_TEXT), option.infoGerman) << option.key; });
+        steps.push_back(
+            [&] { EXPECT_EQ(driver.Text(IDC_INFO_TEXT), ExpectedText(option.info, kGerman)) << option.key; });
     }
     steps.push_back([&] { driver.Click(IDC_LANG_ENGLISH); });
     steps.push_back([&] {
-        EXPECT_EQ(driver.Text(IDC_INFO_TEXT), kPromptEn);
+        EXPECT_EQ(driver.Text(IDC_INFO_TEXT), ExpectedText(IDS_INFO_PROMPT, kEnglish));
         driver.Click(IDOK);
     });
     Run(steps);
@@ -272,7 +217,7 @@ TEST_F(ConfigDialog, TabReachesTheSelectedLanguageAndSpaceAndEnterAct)
     });
     steps.push_back([&] {
         EXPECT_EQ(driver.FocusedId(), IDC_INFO_HIGHSPEED);
-        EXPECT_EQ(driver.Text(IDC_INFO_TEXT), kOptionCases[0].infoEnglish);
+        EXPECT_EQ(driver.Text(IDC_INFO_TEXT), ExpectedText(IDS_HIGHSPEED_INFO, kEnglish));
         EXPECT_TRUE(::IsWindowVisible(driver.dialog()));
         tabs(6);
     });
@@ -294,8 +239,8 @@ TEST_F(ConfigDialog, EscAsksBeforeRemovingAndNoKeepsTheFile)
             const auto box = driver.Answer(IDNO);
             ASSERT_TRUE(box);
             EXPECT_EQ(box->owner, driver.dialog());
-            EXPECT_EQ(box->caption, L"WavrelConfigTool");
-            EXPECT_EQ(box->text, kConfirmEn);
+            EXPECT_EQ(box->caption, kDialogCaption);
+            EXPECT_EQ(box->text, ExpectedText(IDS_REMOVE_CONFIRM, kEnglish));
             EXPECT_EQ(box->icon, ::LoadIconA(nullptr, IDI_QUESTION));
             EXPECT_EQ(box->buttons, (std::vector<int>{IDYES, IDNO}));
             EXPECT_EQ(box->defaultButton, IDNO) << "Enter would delete the file";
@@ -313,8 +258,8 @@ TEST_F(ConfigDialog, YesRemovesTheFileAndCloses)
         [&] {
             const auto box = driver.Answer(IDYES);
             ASSERT_TRUE(box);
-            EXPECT_EQ(box->text, kConfirmDe);
-            EXPECT_EQ(box->caption, L"WavrelConfigTool");
+            EXPECT_EQ(box->text, ExpectedText(IDS_REMOVE_CONFIRM, kGerman));
+            EXPECT_EQ(box->caption, kDialogCaption);
         },
     });
     EXPECT_EQ(result, IDCANCEL);
@@ -331,35 +276,34 @@ TEST_F(ConfigDialog, YesWithoutAFileReportsItAndTheDialogStaysOpen)
             const auto report = driver.Answer(IDOK);
             ASSERT_TRUE(report);
             EXPECT_EQ(report->text, L"an unnamed file was not found.");
-            EXPECT_EQ(report->caption, theApp.GetAppName());
+            EXPECT_EQ(report->caption, kReportCaption);
             EXPECT_EQ(report->icon, ::LoadIconA(nullptr, IDI_HAND));
             EXPECT_EQ(report->buttons, std::vector<int>{IDOK});
         },
         [&] {
             EXPECT_TRUE(::IsWindowVisible(driver.dialog()));
-            EXPECT_EQ(driver.Text(IDCANCEL), L"remove dxerror.ini");
-            EXPECT_EQ(driver.Text(IDC_INFO_TEXT), kOptionCases[2].infoEnglish);
+            EXPECT_EQ(driver.Text(IDCANCEL), ExpectedText(IDS_REMOVE_BUTTON, kEnglish));
+            EXPECT_EQ(driver.Text(IDC_INFO_TEXT), ExpectedText(IDS_NOSOUND_INFO, kEnglish));
             ExpectChecks({{IDC_LANG_ENGLISH, true}, {IDC_OPT_HIGHSPEED, true}, {IDC_OPT_NOSOUND, false}});
             driver.Click(IDCANCEL);
         },
         [&] {
             const auto again = driver.Answer(IDNO);
             ASSERT_TRUE(again);
-            EXPECT_EQ(again->text, kConfirmEn);
+            EXPECT_EQ(again->text, ExpectedText(IDS_REMOVE_CONFIRM, kEnglish));
         },
     });
     EXPECT_EQ(result, IDCANCEL);
     EXPECT_FALSE(settings_file::Exists());
 }
 
-constexpr wchar_t kWriteFailedEn[] = L"The setting could not be saved to c:\\dxerror.ini.";
-constexpr wchar_t kWriteFailedDe[] = L"Die Einstellung konnte nicht in c:\\dxerror.ini gespeichert werden.";
-
 // The report: the sentence of the dialog's language, then the system's reason.
-void ExpectWriteFailure(const std::optional<SeenMessageBox> &box, const std::wstring &sentence)
+void ExpectWriteFailure(const std::optional<SeenMessageBox> &box, int language)
 {
+    const std::wstring sentence = ExpectedText(IDS_WRITE_FAILED, language);
+    ASSERT_FALSE(sentence.empty());
     ASSERT_TRUE(box);
-    EXPECT_EQ(box->caption, L"WavrelConfigTool");
+    EXPECT_EQ(box->caption, kDialogCaption);
     EXPECT_EQ(box->text.substr(0, sentence.size() + 2), sentence + L"\n\n")
         << ::testing::PrintToString(box->text);
     EXPECT_GT(box->text.size(), sentence.size() + 2) << "no reason given";
@@ -374,14 +318,14 @@ TEST_F(ConfigDialog, AFailedWriteIsReportedAndTheControlsShowWhatTheFileHolds)
             ASSERT_TRUE(::CreateDirectoryA(settings_file::kPath, nullptr));
             driver.Click(IDC_OPT_NOSOUND);
         },
-        [&] { ExpectWriteFailure(driver.Answer(IDOK), kWriteFailedEn); },
+        [&] { ExpectWriteFailure(driver.Answer(IDOK), kEnglish); },
         [&] {
             EXPECT_FALSE(driver.Checked(IDC_OPT_NOSOUND));
             driver.Click(IDC_LANG_GERMAN);
         },
-        [&] { ExpectWriteFailure(driver.Answer(IDOK), kWriteFailedEn); },
+        [&] { ExpectWriteFailure(driver.Answer(IDOK), kEnglish); },
         [&] {
-            ExpectLabels(true);
+            ExpectLabels(kEnglish);
             ExpectChecks({{IDC_LANG_ENGLISH, true}, {IDC_LANG_GERMAN, false}});
             settings_file::Clear();
             driver.Click(IDC_OPT_NOSOUND);
@@ -405,14 +349,14 @@ TEST_F(ConfigDialog, AFailedWriteInGermanIsReportedInGerman)
             held = std::make_unique<settings_file::HeldOpen>();
             driver.Click(IDC_OPT_HIGHSPEED);
         },
-        [&] { ExpectWriteFailure(driver.Answer(IDOK), kWriteFailedDe); },
+        [&] { ExpectWriteFailure(driver.Answer(IDOK), kGerman); },
         [&] {
             EXPECT_TRUE(driver.Checked(IDC_OPT_HIGHSPEED));
             driver.Click(IDC_LANG_ENGLISH);
         },
-        [&] { ExpectWriteFailure(driver.Answer(IDOK), kWriteFailedDe); },
+        [&] { ExpectWriteFailure(driver.Answer(IDOK), kGerman); },
         [&] {
-            ExpectLabels(false);
+            ExpectLabels(kGerman);
             ExpectChecks({{IDC_LANG_GERMAN, true}, {IDC_LANG_ENGLISH, false}});
             held.reset();
             EXPECT_EQ(settings_file::Read(), before);
@@ -428,7 +372,7 @@ TEST_F(ConfigDialog, HandEditedValuesShowAsEnglishAndCheckedAndClicksWriteZeroOr
     settings_file::Write(before);
     Run({
         [&] {
-            ExpectLabels(true);
+            ExpectLabels(kEnglish);
             ExpectChecks({{IDC_LANG_ENGLISH, true},
                           {IDC_LANG_GERMAN, false},
                           {IDC_OPT_HIGHSPEED, true},
@@ -448,11 +392,16 @@ TEST_F(ConfigDialog, HandEditedValuesShowAsEnglishAndCheckedAndClicksWriteZeroOr
     });
 }
 
-// Answers, from its own thread, any box of another process that names the program's help file:
-// the help viewer's complaint that the file is missing. The help call waits for that answer.
+// Answers, from its own thread, any box of another process that names the help file (`path`, of
+// which the name counts): the help viewer's complaint that the file is missing. The help call waits
+// for that answer.
 class HelpViewerWatch {
 public:
-    HelpViewerWatch() : thread_(::CreateThread(nullptr, 0, &HelpViewerWatch::Watch, this, 0, nullptr)) {}
+    explicit HelpViewerWatch(const std::string &path)
+        : name_(path.begin() + static_cast<long>(path.rfind('\\') + 1), path.end()),
+          thread_(::CreateThread(nullptr, 0, &HelpViewerWatch::Watch, this, 0, nullptr))
+    {
+    }
     ~HelpViewerWatch()
     {
         stop_ = true;
@@ -483,11 +432,9 @@ private:
         ::GetWindowThreadProcessId(window, &process);
         if (process == ::GetCurrentProcessId() || !::IsWindowVisible(window))
             return TRUE;
-        const std::string file = theApp.GetHelpFilePath();
-        const std::wstring name(file.begin() + static_cast<long>(file.rfind('\\') + 1), file.end());
         for (HWND child = ::GetWindow(window, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
             const std::wstring text = WindowText(child);
-            if (text.find(name) != std::wstring::npos) {
+            if (text.find(self->name_) != std::wstring::npos) {
                 self->text_ = text;
                 ++self->answered_;
                 ::PostMessageW(::GetDlgItem(window, IDNO), BM_CLICK, 0, 0);
@@ -501,6 +448,7 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<int> answered_{0};
     std::wstring text_;
+    const std::wstring name_;
     HANDLE thread_;
 };
 
@@ -512,11 +460,13 @@ void Hold(BYTE key, bool down)
     ::SetKeyboardState(keys);
 }
 
+// The help command reaches the application, so this test has one.
 TEST_F(ConfigDialog, F1AloneAsksTheHelpViewerForTheHelpFileBesideTheProgram)
 {
-    const std::string helpFile = theApp.GetHelpFilePath();
+    CConfigApp app;
+    const std::string helpFile = app.GetHelpFilePath();
     ASSERT_EQ(helpFile.substr(helpFile.rfind('\\')), "\\dialog_test.HLP");
-    HelpViewerWatch watch;
+    HelpViewerWatch watch(helpFile);
     std::vector<DialogDriver::Step> steps;
     for (const BYTE modifier : {VK_SHIFT, VK_CONTROL, VK_MENU}) {
         steps.push_back([&, modifier] {
@@ -537,7 +487,7 @@ TEST_F(ConfigDialog, F1AloneAsksTheHelpViewerForTheHelpFileBesideTheProgram)
         EXPECT_FALSE(driver.OpenMessageBox()) << "the help viewer started, so no failure is reported";
         driver.Click(IDOK);
     });
-    Run(steps);
+    Run(steps, &app);
 }
 
 } // namespace

@@ -1,11 +1,9 @@
 // No text of the dialog is cut: every label, caption and explanation fits its control, laid out
 // in the control's own font, in both languages. The session's scale is KASTRU_DPI (96 unless set);
 // the test runs once in the common session and once in one at 144 DPI.
-#include "app/config_app.h"
-#include "dialog/config_dlg.h"
 #include "resources/resource.h"
 
-#include "dialog_driver.h"
+#include "dialog_view.h"
 #include "settings_file.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +14,6 @@
 #include <string>
 
 namespace {
-
-CConfigApp theApp;
 
 std::string Utf8(const std::wstring &text)
 {
@@ -117,7 +113,7 @@ Fit Measure(HWND control)
 
 struct Language {
     const char *name;
-    int index;
+    int index; // kGerman or kEnglish
 };
 
 void PrintTo(const Language &language, std::ostream *out)
@@ -156,8 +152,8 @@ TEST_P(TextFit, EveryTextFitsItsControl)
         EXPECT_GT(measured, 0);
         explanations.insert(driver.Text(IDC_INFO_TEXT));
     });
-    for (const int button : {IDC_INFO_HIGHSPEED, IDC_INFO_PAGESYNC, IDC_INFO_NOSOUND, IDC_INFO_TRAILBUG}) {
-        steps.push_back([&, button] { driver.Click(button); });
+    for (const OptionControls &option : kOptionControls) {
+        steps.push_back([&] { driver.Click(option.infoButton); });
         steps.push_back([&] {
             ExpectFits(driver.Item(IDC_INFO_TEXT));
             explanations.insert(driver.Text(IDC_INFO_TEXT));
@@ -165,15 +161,13 @@ TEST_P(TextFit, EveryTextFitsItsControl)
     }
     steps.push_back([&] { driver.Click(IDOK); });
 
-    CConfigDlg dialog;
-    theApp.SetMainWnd(&dialog);
-    EXPECT_EQ(driver.Run(dialog, steps), IDOK);
-    theApp.SetMainWnd(nullptr);
+    EXPECT_EQ(RunConfigDialog(driver, steps), IDOK);
     // The prompt and the four explanations: each INFO button showed a text of its own.
     EXPECT_EQ(explanations.size(), 5u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, TextFit, ::testing::Values(Language{"German", 0}, Language{"English", 1}),
+INSTANTIATE_TEST_SUITE_P(Languages, TextFit,
+                         ::testing::Values(Language{"German", kGerman}, Language{"English", kEnglish}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,8 +1,11 @@
 // What happens while a write is under way, with real processes: a writer or the real dialog ended at
 // random moments, a game reading all the while, two writers, two starts of the program. Each case
 // counts damaged files, missed keys, lost writes and false reports, and expects none.
+#include "resources/resource.h"
 #include "settings/settings.h"
 
+#include "dialog_view.h"
+#include "process.h"
 #include "random_settings_file.h"
 #include "settings_file.h"
 
@@ -16,8 +19,6 @@
 namespace {
 
 constexpr char kCopy[] = "c:\\dxerror.new";
-constexpr char kCaption[] = "WavrelConfigTool";
-constexpr int kPagesyncBox = 1006;
 
 uint32_t Seed()
 {
@@ -47,61 +48,11 @@ std::string BigFile(const char *pagesync)
     return file.append("; the end of the file\r\n");
 }
 
-std::string HelperPath(const char *name)
-{
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    const std::string self = path;
-    return self.substr(0, self.find_last_of("\\/") + 1) + name;
-}
-
-// A process of ours, ended when this goes.
-class Process {
-public:
-    explicit Process(const std::string &command)
-    {
-        std::string line = command;
-        STARTUPINFOA startup{};
-        startup.cb = sizeof startup;
-        EXPECT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                                   &startup, &info_))
-            << command;
-    }
-    ~Process()
-    {
-        if (!info_.hProcess)
-            return;
-        Kill();
-        CloseHandle(info_.hProcess);
-        CloseHandle(info_.hThread);
-    }
-    Process(const Process &) = delete;
-    Process &operator=(const Process &) = delete;
-
-    void Kill() const
-    {
-        TerminateProcess(info_.hProcess, 9);
-        WaitForSingleObject(info_.hProcess, 20000);
-    }
-    // The exit code, or STILL_ACTIVE when it did not end in time.
-    DWORD Wait(DWORD ms) const
-    {
-        DWORD code = STILL_ACTIVE;
-        if (WaitForSingleObject(info_.hProcess, ms) == WAIT_OBJECT_0)
-            GetExitCodeProcess(info_.hProcess, &code);
-        return code;
-    }
-    DWORD id() const { return info_.dwProcessId; }
-
-private:
-    PROCESS_INFORMATION info_{};
-};
-
 // The dialog of the program's process `id`: the window of its class and caption without an owner.
 HWND DialogOf(DWORD id)
 {
-    for (HWND window = FindWindowExA(nullptr, nullptr, "#32770", kCaption); window;
-         window = FindWindowExA(nullptr, window, "#32770", kCaption)) {
+    for (HWND window = FindWindowExW(nullptr, nullptr, L"#32770", kDialogCaption); window;
+         window = FindWindowExW(nullptr, window, L"#32770", kDialogCaption)) {
         DWORD process = 0;
         GetWindowThreadProcessId(window, &process);
         if ((id == 0 || process == id) && !GetWindow(window, GW_OWNER) && IsWindowVisible(window))
@@ -113,8 +64,8 @@ HWND DialogOf(DWORD id)
 int CountDialogs()
 {
     int dialogs = 0;
-    for (HWND window = FindWindowExA(nullptr, nullptr, "#32770", kCaption); window;
-         window = FindWindowExA(nullptr, window, "#32770", kCaption))
+    for (HWND window = FindWindowExW(nullptr, nullptr, L"#32770", kDialogCaption); window;
+         window = FindWindowExW(nullptr, window, L"#32770", kDialogCaption))
         dialogs += !GetWindow(window, GW_OWNER) && IsWindowVisible(window);
     return dialogs;
 }
@@ -184,7 +135,7 @@ TEST_F(Concurrency, AWriterEndedAtRandomMomentsLeavesTheOldFileOrTheNew)
     for (int round = 0; round < kills; ++round) {
         const std::string ready = "kastru-ready-" + std::to_string(GetCurrentProcessId());
         const HANDLE readyEvent = CreateEventA(nullptr, TRUE, FALSE, ready.c_str());
-        const Process writer("\"" + HelperPath("settings_worker.exe") + "\" write pagesync " + ready);
+        const Process writer("\"" + BesideThisProgram("settings_worker.exe") + "\" write pagesync " + ready);
         ASSERT_EQ(WaitForSingleObject(readyEvent, 20000), WAIT_OBJECT_0) << "the writer did not start";
         CloseHandle(readyEvent);
         const std::string counts = "kastru-worker-" + std::to_string(writer.id());
@@ -221,10 +172,10 @@ TEST_F(Concurrency, TheDialogEndedDuringAClickLeavesTheOldFileOrTheNew)
     const int kills = 16;
     for (int round = 0; round < kills; ++round) {
         const std::string before = settings_file::Read().value_or("");
-        const Process program("\"" + HelperPath("Kastru.exe") + "\"");
+        const Process program("\"" + BesideThisProgram("Kastru.exe") + "\"");
         const HWND dialog = WaitForDialog(program.id());
         ASSERT_NE(dialog, nullptr);
-        PostMessageA(GetDlgItem(dialog, kPagesyncBox), BM_CLICK, 0, 0);
+        PostMessageA(GetDlgItem(dialog, IDC_OPT_PAGESYNC), BM_CLICK, 0, 0);
         Sleep(random.Below(60));
         program.Kill();
         ExpectOneOf(off, on, damaged);
@@ -240,7 +191,7 @@ TEST_F(Concurrency, AGameReadingAllTheWhileMissesNoKey)
     const std::string stop = "kastru-stop-" + std::to_string(GetCurrentProcessId());
     const HANDLE stopEvent = CreateEventA(nullptr, TRUE, FALSE, stop.c_str());
     const char *result = "c:\\kastru-reader.txt";
-    const Process game("\"" + HelperPath("settings_worker.exe") + "\" read " + stop + " " + result);
+    const Process game("\"" + BesideThisProgram("settings_worker.exe") + "\" read " + stop + " " + result);
     Sleep(200);
     int falseReports = 0;
     const int writes = 40;
@@ -278,9 +229,9 @@ TEST_F(Concurrency, TwoWritersLoseNothing)
     const char *results[] = {"c:\\kastru-writer-1.txt", "c:\\kastru-writer-2.txt"};
     const char *keys[] = {"nosound", "trailbug"};
     {
-        const Process first("\"" + HelperPath("settings_worker.exe") + "\" writes " + keys[0] + " " +
+        const Process first("\"" + BesideThisProgram("settings_worker.exe") + "\" writes " + keys[0] + " " +
                             std::to_string(count) + " " + results[0]);
-        const Process second("\"" + HelperPath("settings_worker.exe") + "\" writes " + keys[1] + " " +
+        const Process second("\"" + BesideThisProgram("settings_worker.exe") + "\" writes " + keys[1] + " " +
                              std::to_string(count + 1) + " " + results[1]);
         EXPECT_EQ(first.Wait(60000), 0u);
         EXPECT_EQ(second.Wait(60000), 0u);
@@ -307,14 +258,14 @@ TEST_F(Concurrency, TwoWritersLoseNothing)
 TEST_F(Concurrency, ASecondStartShowsTheRunningDialogAndEnds)
 {
     settings_file::Write("[DirectX Errors]\r\nlanguage=1\r\n");
-    const Process first("\"" + HelperPath("Kastru.exe") + "\"");
+    const Process first("\"" + BesideThisProgram("Kastru.exe") + "\"");
     const HWND dialog = WaitForDialog(first.id());
     ASSERT_NE(dialog, nullptr);
     SetForegroundWindow(GetDesktopWindow());
 
     int secondDialogs = 0;
     {
-        const Process second("\"" + HelperPath("Kastru.exe") + "\"");
+        const Process second("\"" + BesideThisProgram("Kastru.exe") + "\"");
         DWORD code = STILL_ACTIVE;
         for (int tries = 0; tries < 2000 && code == STILL_ACTIVE; ++tries) {
             secondDialogs += DialogOf(second.id()) != nullptr;
@@ -335,7 +286,7 @@ TEST_F(Concurrency, ASecondStartShowsTheRunningDialogAndEnds)
     ASSERT_NE(question, nullptr) << "no question";
     SetForegroundWindow(GetDesktopWindow());
     {
-        const Process third("\"" + HelperPath("Kastru.exe") + "\"");
+        const Process third("\"" + BesideThisProgram("Kastru.exe") + "\"");
         EXPECT_EQ(third.Wait(10000), 0u);
     }
     EXPECT_EQ(GetForegroundWindow(), question);
@@ -348,8 +299,8 @@ TEST_F(Concurrency, TwoStartsAtOnceShowOneDialog)
 {
     int extraDialogs = 0;
     for (int round = 0; round < 5; ++round) {
-        const Process first("\"" + HelperPath("Kastru.exe") + "\"");
-        const Process second("\"" + HelperPath("Kastru.exe") + "\"");
+        const Process first("\"" + BesideThisProgram("Kastru.exe") + "\"");
+        const Process second("\"" + BesideThisProgram("Kastru.exe") + "\"");
         ASSERT_NE(WaitForDialog(0), nullptr);
         // Whichever started first shows the dialog; the other ends.
         int ended = 0;

@@ -1,4 +1,3 @@
-#include "app/config_app.h"
 #include "resources/resource.h"
 
 #include "dialog_view.h"
@@ -13,8 +12,6 @@
 #include <fstream>
 
 namespace {
-
-CConfigApp theApp;
 
 // Seeds 1000 to 1249; KASTRU_SEED=n replays the one case n, KASTRU_CASES=n runs n cases.
 constexpr uint32_t kFirstSeed = 1000;

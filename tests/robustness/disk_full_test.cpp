@@ -1,6 +1,5 @@
 // Run under a file size limit (ulimit -f), which stands in for a full disk: a write that would
 // make the file longer than the limit fails part of the way, as on a disk without room.
-#include "app/config_app.h"
 #include "settings/settings.h"
 
 #include "dialog_view.h"
@@ -15,8 +14,6 @@
 #include <cstdlib>
 
 namespace {
-
-CConfigApp theApp;
 
 size_t Limit()
 {

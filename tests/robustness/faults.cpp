@@ -3,18 +3,14 @@
 #include "dialog_view.h"
 #include "settings_file.h"
 
-#include "app/win_app.h"
 #include "resources/resource.h"
 #include "settings/settings.h"
-#include "texts/texts.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace {
-
-constexpr wchar_t kCaption[] = L"WavrelConfigTool";
 
 // What stands at the settings file's path.
 struct FileState {
@@ -108,10 +104,10 @@ void RunOne(DialogDriver &driver, const Fault &fault, Action action)
         steps.push_back([&] { driver.Answer(IDYES); });
     steps.push_back([&] {
         if (removal)
-            ExpectReport(driver.Answer(IDOK), AfxGetApp()->GetAppName(), fault.removalMessage);
+            ExpectReport(driver.Answer(IDOK), kReportCaption, fault.removalMessage);
         else
-            ExpectReport(driver.Answer(IDOK), kCaption,
-                         LoadText(IDS_WRITE_FAILED, before.language) + L"\n\n" +
+            ExpectReport(driver.Answer(IDOK), kDialogCaption,
+                         ExpectedText(IDS_WRITE_FAILED, before.language) + L"\n\n" +
                              WriteResult{fault.writeError}.Reason());
     });
     steps.push_back([&] {
@@ -177,49 +173,4 @@ void ExpectFaultReportedAndSurvived(DialogDriver &driver, const Fault &fault)
         SCOPED_TRACE(std::string(fault.what) + ", " + Name(action));
         RunOne(driver, fault, action);
     }
-}
-
-namespace {
-
-std::string HelperPath()
-{
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string helper = path;
-    return helper.substr(0, helper.find_last_of("\\/") + 1) + "hold_file.exe";
-}
-
-} // namespace
-
-HeldByAnotherProcess::HeldByAnotherProcess()
-{
-    const std::string tag = std::to_string(GetCurrentProcessId());
-    const std::string readyName = std::string("kastru-held-").append(tag);
-    const std::string releaseName = std::string("kastru-release-").append(tag);
-    ready_ = CreateEventA(nullptr, TRUE, FALSE, readyName.c_str());
-    release_ = CreateEventA(nullptr, TRUE, FALSE, releaseName.c_str());
-    std::string command = std::string("\"").append(HelperPath()).append("\" ").append(settings_file::kPath);
-    command.append(" ").append(readyName).append(" ").append(releaseName);
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process_)) {
-        ADD_FAILURE() << "cannot start " << command;
-        return;
-    }
-    const HANDLE waits[] = {ready_, process_.hProcess};
-    EXPECT_EQ(WaitForMultipleObjects(2, waits, FALSE, 20000), WAIT_OBJECT_0)
-        << "the other process did not take hold of the file";
-}
-
-HeldByAnotherProcess::~HeldByAnotherProcess()
-{
-    SetEvent(release_);
-    if (process_.hProcess) {
-        EXPECT_EQ(WaitForSingleObject(process_.hProcess, 20000), WAIT_OBJECT_0);
-        CloseHandle(process_.hProcess);
-        CloseHandle(process_.hThread);
-    }
-    CloseHandle(ready_);
-    CloseHandle(release_);
 }

@@ -8,6 +8,11 @@
 #include <optional>
 #include <string>
 
+// What the player reads when the removal meets these faults.
+inline constexpr wchar_t kAccessDenied[] = L"Access to an unnamed file was denied.";
+inline constexpr wchar_t kSharingViolation[] =
+    L"A sharing violation occurred while accessing an unnamed file.";
+
 // A fault that a write or the removal meets: put in place while the dialog is open, and taken away
 // again, after which the dialog must go on working.
 struct Fault {
@@ -26,17 +31,3 @@ struct Fault {
 // told in a box, the controls and the file are as they were, and once the fault is gone the same
 // action works.
 void ExpectFaultReportedAndSurvived(DialogDriver &driver, const Fault &fault);
-
-// c:\dxerror.ini held open without sharing by another process, until destroyed.
-class HeldByAnotherProcess {
-public:
-    HeldByAnotherProcess();
-    ~HeldByAnotherProcess();
-    HeldByAnotherProcess(const HeldByAnotherProcess &) = delete;
-    HeldByAnotherProcess &operator=(const HeldByAnotherProcess &) = delete;
-
-private:
-    HANDLE ready_ = nullptr;
-    HANDLE release_ = nullptr;
-    PROCESS_INFORMATION process_{};
-};

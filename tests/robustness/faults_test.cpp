@@ -1,7 +1,5 @@
-#include "app/config_app.h"
 #include "resources/resource.h"
 #include "settings/settings.h"
-#include "texts/texts.h"
 
 #include "dialog_view.h"
 #include "faults.h"
@@ -13,11 +11,6 @@
 #include <string>
 
 namespace {
-
-CConfigApp theApp;
-
-constexpr wchar_t kAccessDenied[] = L"Access to an unnamed file was denied.";
-constexpr wchar_t kSharingViolation[] = L"A sharing violation occurred while accessing an unnamed file.";
 
 class Faults : public SettingsFileTest {
 protected:
@@ -35,23 +28,12 @@ TEST_F(Faults, ADirectoryInTheFilesPlace)
 
 TEST_F(Faults, TheFileHeldOpenByAnotherProcess)
 {
-    auto held = std::make_shared<std::unique_ptr<HeldByAnotherProcess>>();
+    auto held = std::make_shared<std::unique_ptr<settings_file::HeldOpen>>();
     ExpectFaultReportedAndSurvived(
         driver, {"the file held open by another process",
                  "; the player's own\r\n[DirectX Errors]\r\nlanguage=0\r\npagesync=1\r\n[Other]\r\nx=1\r\n",
-                 [held] { *held = std::make_unique<HeldByAnotherProcess>(); }, [held] { held->reset(); },
+                 [held] { *held = std::make_unique<settings_file::HeldOpen>(); }, [held] { held->reset(); },
                  ERROR_SHARING_VIOLATION, kSharingViolation});
-}
-
-// A game that lets go of the file while the dialog waits for it.
-DWORD WINAPI LetGoSoon(void *)
-{
-    Sleep(300);
-    const HANDLE release = OpenEventA(EVENT_MODIFY_STATE, FALSE,
-                                      ("kastru-release-" + std::to_string(GetCurrentProcessId())).c_str());
-    SetEvent(release);
-    CloseHandle(release);
-    return 0;
 }
 
 // When the dialog opens on a file it cannot read, it shows the defaults and says so, in English
@@ -73,15 +55,14 @@ TEST_F(Faults, AFileThatCannotBeReadWhenTheDialogOpensIsReported)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         settings_file::Clear();
-        std::unique_ptr<HeldByAnotherProcess> held;
+        std::unique_ptr<settings_file::HeldOpen> held;
         if (c.directory) {
             ASSERT_TRUE(CreateDirectoryA(settings_file::kPath, nullptr));
         } else {
             settings_file::Write(german);
-            held = std::make_unique<HeldByAnotherProcess>();
+            // A game that lets go of the file while the dialog waits for it, or one that does not.
+            held = std::make_unique<settings_file::HeldOpen>(c.letGo ? 300 : INFINITE);
         }
-        if (c.letGo)
-            CloseHandle(CreateThread(nullptr, 0, LetGoSoon, nullptr, 0, nullptr));
         const bool readable = c.error == ERROR_SUCCESS;
         RunConfigDialog(driver, {[&] {
                                      const auto box = driver.OpenMessageBox();
@@ -89,9 +70,9 @@ TEST_F(Faults, AFileThatCannotBeReadWhenTheDialogOpensIsReported)
                                          EXPECT_FALSE(box) << "told of a file that could be read";
                                      } else {
                                          ASSERT_TRUE(box) << "the player was not told";
-                                         EXPECT_EQ(box->caption, L"WavrelConfigTool");
-                                         EXPECT_EQ(box->text, LoadText(IDS_READ_FAILED, 1) + L"\n\n" +
-                                                                  WriteResult{c.error}.Reason());
+                                         EXPECT_EQ(box->caption, kDialogCaption);
+                                         EXPECT_EQ(box->text, ExpectedText(IDS_READ_FAILED, kEnglish) +
+                                                                  L"\n\n" + WriteResult{c.error}.Reason());
                                          EXPECT_EQ(box->buttons, std::vector<int>{IDOK});
                                      }
                                      if (box)
@@ -100,7 +81,7 @@ TEST_F(Faults, AFileThatCannotBeReadWhenTheDialogOpensIsReported)
                                  [&] {
                                      // The file's values once it could be read, else the defaults.
                                      const Shown shown = ReadShown(driver);
-                                     EXPECT_EQ(shown.language, readable ? 0 : 1);
+                                     EXPECT_EQ(shown.language, readable ? kGerman : kEnglish);
                                      EXPECT_EQ(shown.options[0], true);
                                      EXPECT_EQ(shown.options[2], readable);
                                      ExpectLabelsOf(driver, shown.language);

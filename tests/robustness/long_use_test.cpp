@@ -2,9 +2,7 @@
 // should do: the options, the languages, the INFO buttons, Tab and Space (which on OK ends the
 // dialog and on the remove button asks, and on Yes removes the file). Every ended dialog is opened
 // again on what the file then holds.
-#include "app/config_app.h"
 #include "resources/resource.h"
-#include "texts/texts.h"
 
 #include "dialog_view.h"
 #include "random_settings_file.h"
@@ -23,8 +21,6 @@
 #include <vector>
 
 namespace {
-
-CConfigApp theApp;
 
 // KASTRU_SEED and KASTRU_ACTIONS replay another run.
 constexpr uint32_t kSeed = 1998;
@@ -255,8 +251,8 @@ void LongUse::ExpectAsModelled(const Model &model) const
     EXPECT_EQ(shown.language, model.language);
     for (size_t i = 0; i < std::size(kOptionControls); ++i)
         EXPECT_EQ(shown.options[i], model.options[i] != 0) << kOptionControls[i].key;
-    EXPECT_EQ(shown.info, model.info < 0 ? LoadText(IDS_INFO_PROMPT, model.language)
-                                         : LoadText(kOptionControls[model.info].info, model.language));
+    EXPECT_EQ(shown.info, model.info < 0 ? ExpectedText(IDS_INFO_PROMPT, model.language)
+                                         : ExpectedText(kOptionControls[model.info].info, model.language));
     ExpectLabelsOf(driver, model.language);
     EXPECT_EQ(driver.FocusedId(), model.focus);
     ExpectFileAsModelled(model);
@@ -304,7 +300,7 @@ void LongUse::RunDialog()
         if (plan[i].asks) {
             steps.push_back([this, i] {
                 const auto box = driver.Answer(plan[i].yes ? IDYES : IDNO);
-                EXPECT_TRUE(box && box->text == LoadText(IDS_REMOVE_CONFIRM, live.language))
+                EXPECT_TRUE(box && box->text == ExpectedText(IDS_REMOVE_CONFIRM, live.language))
                     << "not the removal question";
             });
             if (!plan[i].ends) {

@@ -1,7 +1,6 @@
 // Run where the test cannot override file permissions (wine-session start --without-dac-override),
 // so that a read-only file and a directory that allows no changes stop the program as they stop a
 // player who is not root.
-#include "app/config_app.h"
 
 #include "faults.h"
 #include "settings_file.h"
@@ -12,9 +11,6 @@
 
 namespace {
 
-CConfigApp theApp;
-
-constexpr wchar_t kAccessDenied[] = L"Access to an unnamed file was denied.";
 constexpr char kGermanFile[] = "; the player's own\r\n[DirectX Errors]\r\nlanguage=0\r\nnosound=1\r\n";
 
 // Whether the test may create a file in c:\ now. Each probe has a name of its own: one whose

@@ -24,7 +24,7 @@ std::wstring WindowText(HWND window)
     return text;
 }
 
-INT_PTR DialogDriver::Run(CDialog &dialog, std::vector<Step> steps)
+INT_PTR DialogDriver::Run(CDialog &dialog, std::vector<Step> steps, CWinApp *app)
 {
     steps_ = std::move(steps);
     next_ = 0;
@@ -32,8 +32,6 @@ INT_PTR DialogDriver::Run(CDialog &dialog, std::vector<Step> steps)
     dialogObject_ = &dialog;
     dialog_ = nullptr;
     timer_ = ::SetTimer(nullptr, 0, 1, &DialogDriver::OnTimer);
-    // As the program runs it: as the application's main window, when the test has an application.
-    CWinApp *app = AfxGetApp();
     const INT_PTR result = app ? app->RunMainDialog(dialog) : dialog.DoModal();
     ::KillTimer(nullptr, timer_);
     dialogObject_ = nullptr;

@@ -8,6 +8,7 @@
 #include <vector>
 
 class CDialog;
+class CWinApp;
 
 // What a message box showed before the test answered it.
 struct SeenMessageBox {
@@ -28,9 +29,10 @@ class DialogDriver {
 public:
     using Step = std::function<void()>;
 
-    // Runs the dialog to its end and returns its result. A dialog or message box still open after
-    // the last step is a test failure and is closed.
-    INT_PTR Run(CDialog &dialog, std::vector<Step> steps);
+    // Runs the dialog to its end and returns its result: on its own, or as the main window of `app`
+    // when the test needs one. A dialog or message box still open after the last step is a test
+    // failure and is closed.
+    INT_PTR Run(CDialog &dialog, std::vector<Step> steps, CWinApp *app = nullptr);
 
     HWND dialog() const { return dialog_; }
     HWND Item(int id) const { return ::GetDlgItem(dialog_, id); }

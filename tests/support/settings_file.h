@@ -1,9 +1,12 @@
 #pragma once
 
+#include "process.h"
+
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -18,16 +21,19 @@ void Write(const std::string &bytes);
 void Clear();
 bool Exists();
 
-// The file held open by another handle that shares nothing, as a running game might.
+// The file, which must exist, held open without sharing by another process (hold_file, beside the
+// test program), as a running game might: until this goes, or for `letGoAfterMs` when given.
 class HeldOpen {
 public:
-    HeldOpen();
+    explicit HeldOpen(DWORD letGoAfterMs = INFINITE);
     ~HeldOpen();
     HeldOpen(const HeldOpen &) = delete;
     HeldOpen &operator=(const HeldOpen &) = delete;
 
 private:
-    HANDLE handle_;
+    // Its standard input, whose end tells it to let go.
+    HANDLE input_ = nullptr;
+    std::unique_ptr<Process> holder_;
 };
 
 } // namespace settings_file

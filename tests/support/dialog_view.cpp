@@ -22,6 +22,13 @@ LRESULT CheckState(const DialogDriver &driver, int control)
 
 } // namespace
 
+std::wstring ExpectedText(UINT base, int language)
+{
+    std::wstring text = LoadText(base, language);
+    EXPECT_FALSE(text.empty()) << "no text " << base << " in language " << language;
+    return text;
+}
+
 Shown ReadShown(const DialogDriver &driver)
 {
     Shown shown;
@@ -35,38 +42,36 @@ Shown ReadShown(const DialogDriver &driver)
     const LRESULT english = CheckState(driver, IDC_LANG_ENGLISH);
     EXPECT_TRUE((german == BST_CHECKED) != (english == BST_CHECKED))
         << "German shows " << german << ", English shows " << english;
-    shown.language = english == BST_CHECKED ? 1 : 0;
+    shown.language = english == BST_CHECKED ? kEnglish : kGerman;
     shown.info = driver.Text(IDC_INFO_TEXT);
     return shown;
 }
 
 void ExpectLabelsOf(const DialogDriver &driver, int language)
 {
-    const struct {
+    struct Label {
         int control;
         UINT text;
-    } labels[] = {
+    };
+    std::vector<Label> labels = {
         {IDC_VERSION_TEXT, IDS_VERSION},
         {IDC_DESCRIPTION_TEXT, IDS_DESCRIPTION},
         {IDC_OPTIONS_GROUP, IDS_OPTIONS_CAPTION},
         {IDC_LANGUAGE_GROUP, IDS_LANGUAGE_CAPTION},
-        {IDC_OPT_HIGHSPEED, IDS_HIGHSPEED_LABEL},
-        {IDC_OPT_PAGESYNC, IDS_PAGESYNC_LABEL},
-        {IDC_OPT_NOSOUND, IDS_NOSOUND_LABEL},
-        {IDC_OPT_TRAILBUG, IDS_TRAILBUG_LABEL},
         {IDCANCEL, IDS_REMOVE_BUTTON},
     };
-    for (const auto &label : labels) {
-        const std::wstring expected = LoadText(label.text, language);
-        ASSERT_FALSE(expected.empty());
-        EXPECT_EQ(driver.Text(label.control), expected) << "control " << label.control;
-    }
+    for (const OptionControls &option : kOptionControls)
+        labels.push_back({option.checkBox, option.label});
+    for (const Label &label : labels)
+        EXPECT_EQ(driver.Text(label.control), ExpectedText(label.text, language))
+            << "control " << label.control;
 }
 
-INT_PTR RunConfigDialog(DialogDriver &driver, std::vector<DialogDriver::Step> steps)
+INT_PTR RunConfigDialog(DialogDriver &driver, std::vector<DialogDriver::Step> steps, CWinApp *app)
 {
     CConfigDlg dialog;
-    return driver.Run(dialog, std::move(steps));
+    dialog.SetReportCaption(kReportCaption);
+    return driver.Run(dialog, std::move(steps), app);
 }
 
 int FailuresSoFar()

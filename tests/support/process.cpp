@@ -1,0 +1,51 @@
+#include "process.h"
+
+#include <gtest/gtest.h>
+
+std::string BesideThisProgram(const char *name)
+{
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    const std::string self = path;
+    return self.substr(0, self.find_last_of("\\/") + 1) + name;
+}
+
+Process::Process(const std::string &command, HANDLE input, HANDLE output)
+{
+    std::string line = command;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    const BOOL redirected = input || output;
+    if (redirected) {
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = input;
+        startup.hStdOutput = output;
+        startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    }
+    EXPECT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, redirected, 0, nullptr, nullptr,
+                               &startup, &info_))
+        << command;
+}
+
+Process::~Process()
+{
+    if (!info_.hProcess)
+        return;
+    Kill();
+    CloseHandle(info_.hProcess);
+    CloseHandle(info_.hThread);
+}
+
+void Process::Kill() const
+{
+    TerminateProcess(info_.hProcess, 9);
+    WaitForSingleObject(info_.hProcess, 20000);
+}
+
+DWORD Process::Wait(DWORD ms) const
+{
+    DWORD code = STILL_ACTIVE;
+    if (WaitForSingleObject(info_.hProcess, ms) == WAIT_OBJECT_0)
+        GetExitCodeProcess(info_.hProcess, &code);
+    return code;
+}
