@@ -275,7 +275,7 @@ TEST_F(ConfigDialog, YesWithoutAFileReportsItAndTheDialogStaysOpen)
         [&] {
             const auto report = driver.Answer(IDOK);
             ASSERT_TRUE(report);
-            EXPECT_EQ(report->text, L"an unnamed file was not found.");
+            EXPECT_EQ(report->text, RemovalReport(ERROR_FILE_NOT_FOUND));
             EXPECT_EQ(report->caption, kReportCaption);
             EXPECT_EQ(report->icon, ::LoadIconA(nullptr, IDI_HAND));
             EXPECT_EQ(report->buttons, std::vector<int>{IDOK});

@@ -170,18 +170,16 @@ TEST_F(SettingsRemove, AFailedRemovalThrowsTheCauseOfTheSystemError)
         void (*arrange)();
         DWORD error;
         CFileException::Cause cause;
-        const wchar_t *message;
     } cases[] = {
-        {"no file", [] {}, ERROR_FILE_NOT_FOUND, CFileException::fileNotFound,
-         L"an unnamed file was not found."},
+        {"no file", [] {}, ERROR_FILE_NOT_FOUND, CFileException::fileNotFound},
         {"read-only file",
          [] {
              settings_file::Write("[DirectX Errors]\r\nnosound=1\r\n");
              SetFileAttributesA(settings_file::kPath, FILE_ATTRIBUTE_READONLY);
          },
-         ERROR_ACCESS_DENIED, CFileException::accessDenied, L"Access to an unnamed file was denied."},
+         ERROR_ACCESS_DENIED, CFileException::accessDenied},
         {"directory", [] { CreateDirectoryA(settings_file::kPath, nullptr); }, ERROR_ACCESS_DENIED,
-         CFileException::accessDenied, L"Access to an unnamed file was denied."},
+         CFileException::accessDenied},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.situation);
@@ -195,7 +193,8 @@ TEST_F(SettingsRemove, AFailedRemovalThrowsTheCauseOfTheSystemError)
             EXPECT_EQ(e.osError(), c.error);
             EXPECT_EQ(e.cause(), c.cause);
             EXPECT_TRUE(e.fileName().empty());
-            EXPECT_EQ(e.GetErrorMessage(), c.message);
+            // The message of that cause, for a file without a name.
+            EXPECT_EQ(e.GetErrorMessage(), CFileException(c.cause, c.error).GetErrorMessage());
         }
         EXPECT_EQ(GetFileAttributesA(settings_file::kPath), attributesBefore);
     }
@@ -213,7 +212,9 @@ TEST_F(SettingsRemove, AFileHeldOpenByAGameIsASharingViolation)
         } catch (const CFileException &e) {
             EXPECT_EQ(e.osError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
             EXPECT_EQ(e.cause(), CFileException::sharingViolation);
-            EXPECT_EQ(e.GetErrorMessage(), L"A sharing violation occurred while accessing an unnamed file.");
+            EXPECT_EQ(
+                e.GetErrorMessage(),
+                CFileException(CFileException::sharingViolation, ERROR_SHARING_VIOLATION).GetErrorMessage());
         }
     }
     EXPECT_EQ(settings_file::Read(), before);

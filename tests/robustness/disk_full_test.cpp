@@ -76,7 +76,7 @@ TEST_F(DiskFull, AWriteWithoutRoomIsReportedAndTheFileKept)
 {
     ExpectFaultReportedAndSurvived(driver, {"the disk full", NearlyFull(), [] {},
                                             [] { settings_file::Write("[DirectX Errors]\r\n"); },
-                                            ErrorPastTheLimit(), nullptr});
+                                            ErrorPastTheLimit(), ERROR_SUCCESS});
 }
 
 // Files of every kind, each padded to just under the limit, each written once: the value lands

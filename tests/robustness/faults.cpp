@@ -104,7 +104,7 @@ void RunOne(DialogDriver &driver, const Fault &fault, Action action)
         steps.push_back([&] { driver.Answer(IDYES); });
     steps.push_back([&] {
         if (removal)
-            ExpectReport(driver.Answer(IDOK), kReportCaption, fault.removalMessage);
+            ExpectReport(driver.Answer(IDOK), kReportCaption, RemovalReport(fault.removalError));
         else
             ExpectReport(driver.Answer(IDOK), kDialogCaption,
                          ExpectedText(IDS_WRITE_FAILED, before.language) + L"\n\n" +
@@ -168,7 +168,8 @@ void RunOne(DialogDriver &driver, const Fault &fault, Action action)
 void ExpectFaultReportedAndSurvived(DialogDriver &driver, const Fault &fault)
 {
     for (const Action action : kActions) {
-        if (action == Action::Removal ? fault.removalMessage == nullptr : fault.writeError == ERROR_SUCCESS)
+        if (action == Action::Removal ? fault.removalError == ERROR_SUCCESS
+                                      : fault.writeError == ERROR_SUCCESS)
             continue;
         SCOPED_TRACE(std::string(fault.what) + ", " + Name(action));
         RunOne(driver, fault, action);

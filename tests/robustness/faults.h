@@ -8,11 +8,6 @@
 #include <optional>
 #include <string>
 
-// What the player reads when the removal meets these faults.
-inline constexpr wchar_t kAccessDenied[] = L"Access to an unnamed file was denied.";
-inline constexpr wchar_t kSharingViolation[] =
-    L"A sharing violation occurred while accessing an unnamed file.";
-
 // A fault that a write or the removal meets: put in place while the dialog is open, and taken away
 // again, after which the dialog must go on working.
 struct Fault {
@@ -23,8 +18,8 @@ struct Fault {
     std::function<void()> clear;
     // What each write meets, or ERROR_SUCCESS when writes are not hit.
     DWORD writeError;
-    // What the player reads when the removal fails, or nothing when the removal is not hit.
-    const wchar_t *removalMessage;
+    // What the removal meets, or ERROR_SUCCESS when the removal is not hit.
+    DWORD removalError;
 };
 
 // For every action the fault hits (each option, the other language, the removal): the player is

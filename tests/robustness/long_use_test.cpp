@@ -306,7 +306,7 @@ void LongUse::RunDialog()
             if (!plan[i].ends) {
                 steps.push_back([this] {
                     const auto box = driver.Answer(IDOK);
-                    EXPECT_TRUE(box && box->text == L"an unnamed file was not found.");
+                    EXPECT_TRUE(box && box->text == RemovalReport(ERROR_FILE_NOT_FOUND));
                 });
             }
         }

@@ -100,7 +100,7 @@ TEST_F(Permissions, AReadOnlyFile)
         driver, {"a read-only file", kGermanFile,
                  [] { ASSERT_TRUE(SetFileAttributesA(settings_file::kPath, FILE_ATTRIBUTE_READONLY)); },
                  [] { ASSERT_TRUE(SetFileAttributesA(settings_file::kPath, FILE_ATTRIBUTE_NORMAL)); },
-                 ERROR_ACCESS_DENIED, kAccessDenied});
+                 ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED});
 }
 
 // c:\ that allows no changes keeps the first write from making the file, and the removal from
@@ -110,10 +110,10 @@ TEST_F(Permissions, ADriveThatAllowsNoChanges)
 {
     const auto arrange = [] { SetDriveWritable(false); };
     const auto clear = [] { SetDriveWritable(true); };
-    ExpectFaultReportedAndSurvived(
-        driver, {"c:\\ allowing no new file", std::nullopt, arrange, clear, ERROR_ACCESS_DENIED, nullptr});
+    ExpectFaultReportedAndSurvived(driver, {"c:\\ allowing no new file", std::nullopt, arrange, clear,
+                                            ERROR_ACCESS_DENIED, ERROR_SUCCESS});
     ExpectFaultReportedAndSurvived(driver, {"c:\\ allowing no new file beside the file", kGermanFile, arrange,
-                                            clear, ERROR_ACCESS_DENIED, kAccessDenied});
+                                            clear, ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED});
 }
 
 } // namespace

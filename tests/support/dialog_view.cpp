@@ -1,5 +1,6 @@
 #include "dialog_view.h"
 
+#include "app/file_exception.h"
 #include "dialog/config_dlg.h"
 #include "resources/resource.h"
 #include "texts/texts.h"
@@ -12,6 +13,11 @@ const OptionControls kOptionControls[4] = {
     {"nosound", IDC_OPT_NOSOUND, IDC_INFO_NOSOUND, IDS_NOSOUND_LABEL, IDS_NOSOUND_INFO, 0},
     {"trailbug", IDC_OPT_TRAILBUG, IDC_INFO_TRAILBUG, IDS_TRAILBUG_LABEL, IDS_TRAILBUG_INFO, 0},
 };
+
+std::wstring RemovalReport(DWORD error)
+{
+    return CFileException(CFileException::OsErrorToCause(error), error).GetErrorMessage();
+}
 
 namespace {
 

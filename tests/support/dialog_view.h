@@ -14,6 +14,9 @@ inline constexpr wchar_t kDialogCaption[] = L"WavrelConfigTool";
 // The title the tests give the reports of a handler's exception (the program gives its own name).
 inline constexpr wchar_t kReportCaption[] = L"Kastru";
 
+// What the framework's report of a failed removal reads for that system error.
+std::wstring RemovalReport(DWORD error);
+
 inline constexpr int kGerman = 0;
 inline constexpr int kEnglish = 1;
 
