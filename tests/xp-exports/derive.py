@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""Derives the lists of what Windows XP's system DLLs export from ReactOS .spec files.
+"""Derives the lists of what Windows XP's system DLLs export from ReactOS's export definitions.
 
-    derive.py OUTDIR SPEC...
+    derive.py OUTDIR DEFINITIONS...
 
-writes OUTDIR/<dll>.txt for each SPEC (named after the file), one exported name per line, sorted.
+writes OUTDIR/<dll>.txt for each file of DEFINITIONS (ReactOS names them <dll>.spec), one
+exported name per line, sorted.
 An entry is kept when a 32-bit x86 Windows XP (NT 5.1, 0x501) exports it by name: its -version
 ranges, if any, include 0x501, its -arch list, if any, names i386, x86 or win32, and it is not
 -noname. The rules are those of ReactOS's spec2def, which builds the DLLs from these files.
@@ -36,13 +37,13 @@ def version_includes(ranges, version):
     return False
 
 
-def exported_names(spec):
+def exported_names(definitions):
     names = set()
-    for number, line in enumerate(spec.read_text(encoding="utf-8").splitlines(), 1):
+    for number, line in enumerate(definitions.read_text(encoding="utf-8").splitlines(), 1):
         tokens = re.split(r"[#;]", line, maxsplit=1)[0].split()
         if not tokens:
             continue
-        where = f"{spec}:{number}"
+        where = f"{definitions}:{number}"
         if not (tokens[0] == "@" or tokens[0].isdigit()) or tokens[1] not in CONVENTIONS:
             raise ValueError(f"{where}: not an export entry: {line!r}")
         rest = tokens[2:]
@@ -66,13 +67,13 @@ def exported_names(spec):
     return names
 
 
-def main(outdir, specs):
+def main(outdir, files):
     outdir = pathlib.Path(outdir)
     outdir.mkdir(parents=True, exist_ok=True)
-    for spec in map(pathlib.Path, specs):
-        names = sorted(exported_names(spec))
-        (outdir / f"{spec.stem}.txt").write_text("".join(f"{name}\n" for name in names), encoding="ascii")
-        print(f"{spec.stem}: {len(names)} names")
+    for definitions in map(pathlib.Path, files):
+        names = sorted(exported_names(definitions))
+        (outdir / f"{definitions.stem}.txt").write_text("".join(f"{name}\n" for name in names), encoding="ascii")
+        print(f"{definitions.stem}: {len(names)} names")
 
 
 if __name__ == "__main__":
