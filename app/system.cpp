@@ -70,6 +70,12 @@ std::wstring ErrorText(DWORD error)
     }
     while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' '))
         text.pop_back();
+    if (text.empty()) {
+        std::wstring digits;
+        for (DWORD rest = error; digits.empty() || rest; rest /= 10)
+            digits.insert(digits.begin(), static_cast<wchar_t>(L'0' + rest % 10));
+        text = L"System error " + digits + L".";
+    }
     return text;
 }
 

@@ -21,7 +21,8 @@ std::wstring FromAnsi(std::string_view text);
 HINSTANCE ResourceModule();
 // The full path of a module, the executable for null.
 std::wstring ModuleFileName(HMODULE module = nullptr);
-// The system's text for an error code, without its final line break; empty when it has none.
+// The system's text for an error code, without its final line break; "System error N." for a code
+// the system has no text for.
 std::wstring ErrorText(DWORD error);
 
 INT_PTR RunModalDialog(HINSTANCE module, UINT templateId, HWND parent, DLGPROC procedure, LPARAM parameter);

@@ -51,12 +51,11 @@ CConfigDlg::CConfigDlg(CWnd *parent)
 
 bool CConfigDlg::BringRunningToFront()
 {
-    char caption[std::size(kCaption)] = {};
-    ::WideCharToMultiByte(CP_ACP, 0, kCaption, -1, caption, sizeof caption, nullptr, nullptr);
+    const std::string caption = sys::ToAnsi(kCaption);
     // The dialog is the one window of that class and caption that has no owner: its message boxes
     // share both and are owned by it.
-    for (HWND window = ::FindWindowExA(nullptr, nullptr, kDialogClass, caption); window;
-         window = ::FindWindowExA(nullptr, window, kDialogClass, caption)) {
+    for (HWND window = ::FindWindowExA(nullptr, nullptr, kDialogClass, caption.c_str()); window;
+         window = ::FindWindowExA(nullptr, window, kDialogClass, caption.c_str())) {
         DWORD process = 0;
         ::GetWindowThreadProcessId(window, &process);
         if (process == ::GetCurrentProcessId() || ::GetWindow(window, GW_OWNER))
@@ -141,8 +140,7 @@ BOOL CConfigDlg::OnInitDialog()
 // English, since the file could tell it no other.
 void CConfigDlg::OnWarnUnreadable()
 {
-    MessageBox(LoadText(IDS_READ_FAILED, language) + L"\n\n" + WriteResult{readError}.Reason(), kCaption,
-               MB_OK | MB_ICONEXCLAMATION);
+    ReportFault(IDS_READ_FAILED, readError);
 }
 
 void CConfigDlg::ApplyLanguage(int newLanguage)
@@ -183,9 +181,14 @@ bool CConfigDlg::StoreSetting(const Setting &setting, int value) const
 {
     const WriteResult result = WriteSetting(setting, value);
     if (!result)
-        MessageBox(LoadText(IDS_WRITE_FAILED, language) + L"\n\n" + result.Reason(), kCaption,
-                   MB_OK | MB_ICONEXCLAMATION);
+        ReportFault(IDS_WRITE_FAILED, result.error);
     return static_cast<bool>(result);
+}
+
+void CConfigDlg::ReportFault(UINT text, DWORD error) const
+{
+    MessageBox(LoadText(text, language) + L"\n\n" + sys::ErrorText(error), kCaption,
+               MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CConfigDlg::OnCancel()

@@ -35,6 +35,8 @@ private:
     // Writes a setting; a write that does not reach the file is reported to the player in the
     // dialog's language, and false returned.
     bool StoreSetting(const Setting &setting, int value) const;
+    // A box in the dialog's language: what went wrong (a base text number), then the system's reason.
+    void ReportFault(UINT text, DWORD error) const;
 
     void OnLangGerman() { SwitchLanguage(0); }
     void OnLangEnglish() { SwitchLanguage(1); }

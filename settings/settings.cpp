@@ -533,14 +533,7 @@ WriteResult WriteSetting(const Setting &setting, int value)
 
 std::wstring WriteResult::Reason() const
 {
-    std::wstring reason = sys::ErrorText(error);
-    if (reason.empty()) {
-        std::wstring digits;
-        for (DWORD rest = error; digits.empty() || rest; rest /= 10)
-            digits.insert(digits.begin(), static_cast<wchar_t>(L'0' + rest % 10));
-        reason = L"System error " + digits + L".";
-    }
-    return reason;
+    return sys::ErrorText(error);
 }
 
 void RemoveSettingsFile()

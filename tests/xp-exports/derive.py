@@ -3,8 +3,8 @@
 
     derive.py OUTDIR DEFINITIONS...
 
-writes OUTDIR/<dll>.txt for each file of DEFINITIONS (ReactOS names them <dll>.spec), one
-exported name per line, sorted.
+writes OUTDIR/<dll>.txt for each file of DEFINITIONS, one per DLL and named after it, one exported
+name per line, sorted.
 An entry is kept when a 32-bit x86 Windows XP (NT 5.1, 0x501) exports it by name: its -version
 ranges, if any, include 0x501, its -arch list, if any, names i386, x86 or win32, and it is not
 -noname. The rules are those of ReactOS's spec2def, which builds the DLLs from these files.
