@@ -1,6 +1,7 @@
 #include "settings/settings.h"
 
 #include "app/file_exception.h"
+#include "app/system.h"
 #include "settings_file.h"
 
 #include <gtest/gtest.h>
@@ -71,7 +72,7 @@ TEST_F(SettingsWrite, AFailedWriteSaysWhyAndLeavesTheFileAsItWas)
     WriteResult result = WriteSetting(kNosound, 1);
     EXPECT_FALSE(result);
     EXPECT_EQ(result.error, static_cast<DWORD>(ERROR_ACCESS_DENIED));
-    EXPECT_FALSE(result.Reason().empty());
+    EXPECT_FALSE(sys::ErrorText(result.error).empty());
     EXPECT_TRUE(GetFileAttributesA(settings_file::kPath) & FILE_ATTRIBUTE_DIRECTORY);
     settings_file::Clear();
 
@@ -82,7 +83,7 @@ TEST_F(SettingsWrite, AFailedWriteSaysWhyAndLeavesTheFileAsItWas)
         result = WriteSetting(kNosound, 1);
         EXPECT_FALSE(result);
         EXPECT_EQ(result.error, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
-        EXPECT_FALSE(result.Reason().empty());
+        EXPECT_FALSE(sys::ErrorText(result.error).empty());
     }
     EXPECT_EQ(settings_file::Read(), before);
 }

@@ -3,6 +3,7 @@
 #include "dialog_view.h"
 #include "settings_file.h"
 
+#include "app/system.h"
 #include "resources/resource.h"
 #include "settings/settings.h"
 
@@ -108,7 +109,7 @@ void RunOne(DialogDriver &driver, const Fault &fault, Action action)
         else
             ExpectReport(driver.Answer(IDOK), kDialogCaption,
                          ExpectedText(IDS_WRITE_FAILED, before.language) + L"\n\n" +
-                             WriteResult{fault.writeError}.Reason());
+                             sys::ErrorText(fault.writeError));
     });
     steps.push_back([&] {
         EXPECT_TRUE(::IsWindowVisible(driver.dialog())) << "the dialog closed";
