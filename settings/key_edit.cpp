@@ -109,7 +109,8 @@ public:
         return true;
     }
 
-    // The name of a section header "[name]" (up to its last bracket), when the line is one.
+    // The name of a section header "[name]" (up to its last bracket, without blanks at either
+    // end), when the line is one.
     bool Header(const Line &line, size_t &from, size_t &to) const
     {
         size_t begin = line.begin;
@@ -121,6 +122,7 @@ public:
             if (units_[close] == ']') {
                 from = begin + 1;
                 to = close;
+                Trim(from, to);
                 return true;
             }
         }

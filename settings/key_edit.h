@@ -22,7 +22,8 @@ struct KeyEdit {
 // give it `value` (plain ASCII): in the first section of that name, the value of the first line of
 // that key is replaced, a bare key gets "=" and the value; a missing key gets a line of its own
 // after the section's last line, a missing section goes at the end of the file with that line.
-// Names compare without regard to case, as far as the first NUL, and lines end at CR, LF or both.
+// Names compare without regard to case, as far as the first NUL, and without blanks at either end;
+// lines end at CR, LF or both.
 // The file's own characters are kept: ANSI or UTF-8 bytes, or UTF-16 (either order) after its
 // mark, and so are its line breaks. Nothing when the text ends in the middle of a character.
 // The edit changes no byte that it need not: the value "1" over "0" is one byte.
