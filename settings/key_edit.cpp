@@ -209,12 +209,14 @@ std::optional<KeyEdit> SetKeyEdit(std::string_view text, std::string_view sectio
                         units.Encode(value));
     }
     if (sectionSeen) {
-        // After the section's last line, with a line break like that line's; the new line takes
-        // over the old break, or, at the end of a file without one, the file's first.
-        std::string before;
+        // After the section's last line, with a line break like that line's; at the end of a file
+        // without one, the new line is what gets the file's first.
+        std::string ownBreak;
         for (size_t at = last.end; at < last.next; ++at)
-            before += static_cast<char>(units[at]);
-        return KeyEdit{units.Offset(last.end), 0, units.Encode((before.empty() ? lineBreak : before) + setting)};
+            ownBreak += static_cast<char>(units[at]);
+        if (ownBreak.empty())
+            return KeyEdit{units.Offset(last.end), 0, units.Encode(lineBreak + setting)};
+        return KeyEdit{units.Offset(last.next), 0, units.Encode(setting + ownBreak)};
     }
     std::string added;
     if (units.size() > 0 && units[units.size() - 1] != '\n' && units[units.size() - 1] != '\r')

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 using SettingsRead = SettingsFileTest;
@@ -100,11 +103,28 @@ TEST_F(SettingsWrite, AValueThatFailedIsNotWrittenLaterWithAnotherKey)
     EXPECT_EQ(settings_file::Read(), "[DirectX Errors]\r\nlanguage=0\r\npagesync=1\r\n");
 }
 
-// The new file takes the old one's place with its attributes; a copy that an ended write left
-// beside the file, whatever its attributes, goes with the next write, and no write leaves one.
+// Every file in c:\ named as a write names its copies.
+std::vector<std::string> CopiesBeside()
+{
+    std::vector<std::string> copies;
+    WIN32_FIND_DATAA found;
+    const HANDLE search = FindFirstFileA("c:\\dxerror.*.new", &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return copies;
+    do
+        copies.push_back(found.cFileName);
+    while (FindNextFileA(search, &found));
+    FindClose(search);
+    return copies;
+}
+
+// A change of length takes the old file's place with its attributes; a copy that an ended write
+// left beside the file goes with the next write, and no write leaves one. What stands at the name
+// that earlier versions used for their copy is no business of this one.
 TEST_F(SettingsWrite, TheFileKeepsItsAttributesAndNoCopyStaysBeside)
 {
-    const char *copy = "c:\\dxerror.new";
+    const char *left = "c:\\dxerror.1a2b-7.new";
+    const char *oldCopyName = "c:\\dxerror.new";
     const std::string before = "[DirectX Errors]\r\nlanguage=0\r\n";
     const DWORD kinds[] = {FILE_ATTRIBUTE_ARCHIVE, FILE_ATTRIBUTE_HIDDEN,
                            FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_HIDDEN};
@@ -114,18 +134,88 @@ TEST_F(SettingsWrite, TheFileKeepsItsAttributesAndNoCopyStaysBeside)
         settings_file::Write(before);
         ASSERT_TRUE(SetFileAttributesA(settings_file::kPath, attributes));
         const DWORD kept = GetFileAttributesA(settings_file::kPath);
-        const HANDLE stale =
-            CreateFileA(copy, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        ASSERT_NE(stale, INVALID_HANDLE_VALUE);
-        CloseHandle(stale);
-        SetFileAttributesA(copy, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
+        for (const char *path : {left, oldCopyName}) {
+            const HANDLE planted =
+                CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+            ASSERT_NE(planted, INVALID_HANDLE_VALUE);
+            DWORD written = 0;
+            WriteFile(planted, "kept", 4, &written, nullptr);
+            CloseHandle(planted);
+        }
 
         ASSERT_TRUE(WriteSetting(kNosound, 1));
         EXPECT_EQ(settings_file::Read(), before + "nosound=1\r\n");
         EXPECT_EQ(GetFileAttributesA(settings_file::kPath), kept);
-        EXPECT_EQ(GetFileAttributesA(copy), INVALID_FILE_ATTRIBUTES) << "a copy stayed beside the file";
+        EXPECT_EQ(CopiesBeside(), std::vector<std::string>{}) << "a copy stayed beside the file";
+        const HANDLE other = CreateFileA(oldCopyName, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        char held[8] = {};
+        DWORD got = 0;
+        ReadFile(other, held, sizeof held, &got, nullptr);
+        CloseHandle(other);
+        EXPECT_EQ(std::string(held, got), "kept") << oldCopyName << " was touched";
+        DeleteFileA(oldCopyName);
         SetFileAttributesA(settings_file::kPath, FILE_ATTRIBUTE_NORMAL);
     }
+}
+
+// UTF-16, with its mark in either order, keeps its form; without a mark the platform's reader
+// takes the file for ANSI, and the write either goes in so that the reader finds the value, with
+// every old byte kept, or is refused and the file kept whole. Nothing is replaced.
+TEST_F(SettingsWrite, UnicodeFilesKeepTheirForm)
+{
+    const auto utf16 = [](const std::string &ascii, bool bigEndian) {
+        std::string bytes;
+        for (const char c : ascii)
+            bigEndian ? bytes.append({'\0', c}) : bytes.append({c, '\0'});
+        return bytes;
+    };
+    const std::string text = "[DirectX Errors]\r\nlanguage=0\r\nnosound=0\r\n";
+    const struct {
+        const char *what;
+        std::string before;
+        std::string after;
+    } marked[] = {
+        {"UTF-16", "\xFF\xFE" + utf16(text, false), "\xFF\xFE" + utf16("[DirectX Errors]\r\nlanguage=0\r\nnosound=1\r\n", false)},
+        {"UTF-16, big end first", "\xFE\xFF" + utf16(text, true),
+         "\xFE\xFF" + utf16("[DirectX Errors]\r\nlanguage=0\r\nnosound=1\r\n", true)},
+    };
+    for (const auto &c : marked) {
+        SCOPED_TRACE(c.what);
+        settings_file::Write(c.before);
+        const WriteResult result = WriteSetting(kNosound, 1);
+        ASSERT_TRUE(result) << sys::ErrorText(result.error);
+        EXPECT_EQ(settings_file::Read(), c.after);
+        EXPECT_EQ(ReadSetting(kNosound), 1);
+        EXPECT_EQ(ReadSetting(kLanguage), 0);
+    }
+
+    const std::string unmarked = utf16(text, false);
+    settings_file::Write(unmarked);
+    const WriteResult result = WriteSetting(kNosound, 1);
+    const std::string now = settings_file::Read().value_or("");
+    if (result) {
+        EXPECT_TRUE(now.starts_with(unmarked)) << "the old bytes changed";
+        EXPECT_EQ(ReadSetting(kNosound), 1);
+    } else {
+        EXPECT_EQ(result.error, kErrorFileForm);
+        EXPECT_EQ(now, unmarked);
+    }
+}
+
+// A change of the same length is made in the file itself, so the file stays the one it was: a
+// second name of it (a hard link, as a player who shares one file between prefixes makes it) sees
+// every such change.
+TEST_F(SettingsWrite, AChangeInPlaceKeepsTheFilesOtherNames)
+{
+    const char *shared = "c:\\kastru-shared.ini";
+    settings_file::Write("[DirectX Errors]\r\nnosound=0\r\n");
+    DeleteFileA(shared);
+    ASSERT_TRUE(CreateHardLinkA(shared, settings_file::kPath, nullptr)) << GetLastError();
+    for (const int value : {1, 0, 1}) {
+        ASSERT_TRUE(WriteSetting(kNosound, value));
+        EXPECT_EQ(GetPrivateProfileIntA("DirectX Errors", "nosound", -1, shared), static_cast<UINT>(value));
+    }
+    DeleteFileA(shared);
 }
 
 DWORD WINAPI CloseSoon(void *file)
