@@ -1,6 +1,7 @@
 // What happens while a write is under way, with real processes: a writer or the real dialog ended at
 // random moments, a game reading all the while, two writers, two starts of the program. Each case
 // counts damaged files, missed keys, lost writes and false reports, and expects none.
+#include "app/system.h"
 #include "resources/resource.h"
 #include "settings/settings.h"
 
@@ -18,7 +19,18 @@
 
 namespace {
 
-constexpr char kCopy[] = "c:\\dxerror.new";
+// The copies a change of length writes beside the file before it takes the file's place.
+constexpr char kCopies[] = "c:\\dxerror.*.new";
+
+bool CopyBeside()
+{
+    WIN32_FIND_DATAA found;
+    const HANDLE search = FindFirstFileA(kCopies, &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return false;
+    FindClose(search);
+    return true;
+}
 
 uint32_t Seed()
 {
@@ -103,13 +115,7 @@ protected:
     void SetUp() override
     {
         SettingsFileTest::SetUp();
-        DeleteFileA(kCopy);
         std::printf("seed %u (KASTRU_SEED=n replays)\n", Seed());
-    }
-    void TearDown() override
-    {
-        DeleteFileA(kCopy);
-        SettingsFileTest::TearDown();
     }
 
     // The file is the old one or the new one, whole; counts it otherwise.
@@ -155,7 +161,7 @@ TEST_F(Concurrency, AWriterEndedAtRandomMomentsLeavesTheOldFileOrTheNew)
     const bool was = settings_file::Read() == on;
     ASSERT_TRUE(WriteSetting(kPagesync, was ? 0 : 1));
     EXPECT_EQ(settings_file::Read(), was ? off : on);
-    EXPECT_EQ(GetFileAttributesA(kCopy), INVALID_FILE_ATTRIBUTES) << "a copy was left behind";
+    EXPECT_FALSE(CopyBeside()) << "a copy was left behind";
     std::printf("%d writers ended, %d of them in the middle of a write: %d damaged files\n", kills, hits,
                 damaged);
     EXPECT_GT(hits, kills / 2) << "too few ends hit a write to prove anything";
@@ -219,6 +225,44 @@ TEST_F(Concurrency, AGameReadingAllTheWhileMissesNoKey)
     EXPECT_GE(rounds, 10) << "the game hardly read";
     EXPECT_EQ(missed, 0);
     EXPECT_EQ(strange, 0);
+}
+
+// A program that opens every new or changed file for a moment, as a virus scanner or an indexer
+// does, with any sharing: writes that change the file in place and writes that add a line (through
+// a copy) wait for it, and none fails.
+TEST_F(Concurrency, AProgramThatOpensEveryChangedFileForAMomentFailsNoWrite)
+{
+    const std::string without = "[DirectX Errors]\r\nlanguage=1\r\n[Sound]\r\nvolume=8\r\n";
+    settings_file::Write(without);
+    const std::string stop = "kastru-stop-" + std::to_string(GetCurrentProcessId());
+    const HANDLE stopEvent = CreateEventA(nullptr, TRUE, FALSE, stop.c_str());
+    const char *result = "c:\\kastru-scanner.txt";
+    const Process scanner("\"" + BesideThisProgram("settings_worker.exe") + "\" scan " + std::to_string(Seed()) +
+                          " " + stop + " " + result);
+    Sleep(200);
+    int failed = 0;
+    const int writes = 40;
+    for (int i = 0; i < writes; ++i) {
+        // Every fourth write adds the key's line again; the others change its value in place.
+        if (i % 4 == 0) {
+            for (int tries = 0; tries < 500 && !settings_file::TryWrite(without); ++tries)
+                Sleep(2);
+        }
+        const WriteResult written = WriteSetting(kNosound, i % 2);
+        if (!written || ReadSetting({kNosound.key, -1}) != i % 2) {
+            ++failed;
+            ADD_FAILURE() << "write " << i << ": " << (written ? L"the file does not hold it" : sys::ErrorText(written.error));
+        }
+    }
+    SetEvent(stopEvent);
+    EXPECT_EQ(scanner.Wait(20000), 0u);
+    CloseHandle(stopEvent);
+    long opened = -1;
+    std::sscanf(ResultOf(result).c_str(), "%ld", &opened);
+    std::printf("%d writes while another program opened %ld changed files for a moment: %d failed\n", writes,
+                opened, failed);
+    EXPECT_GE(opened, writes / 2) << "the scanner hardly looked";
+    EXPECT_EQ(failed, 0);
 }
 
 TEST_F(Concurrency, TwoWritersLoseNothing)
