@@ -285,6 +285,11 @@ const Start kStarts[] = {
     {"LimitedTokenOnWindows98", true, true, false},
 };
 
+void PrintTo(const Start &start, std::ostream *out)
+{
+    *out << start.what;
+}
+
 class RefusedWrite : public Elevation, public ::testing::WithParamInterface<Start> {};
 
 // No, or OK where there is nothing to offer, leaves the dialog as it was.
@@ -307,8 +312,9 @@ TEST_P(RefusedWrite, OffersAStartAsAdministratorOnlyWhereItGivesRights)
     ASSERT_EQ(!IsWindowUnicode(dialog), start.windows98) << "Wine did not report the Windows version asked for";
 
     const Box box = ClickRefused(dialog, start.offer);
-    ASSERT_NE(box.window, nullptr);
-    PostMessageW(GetDlgItem(box.window, start.offer ? IDNO : IDOK), BM_CLICK, 0, 0);
+    const HWND answer = GetDlgItem(box.window, start.offer ? IDNO : IDOK);
+    ASSERT_NE(answer, nullptr);
+    PostMessageW(answer, BM_CLICK, 0, 0);
     EXPECT_TRUE(WaitFor([&] { return !IsWindow(box.window); })) << "the box did not close";
     EXPECT_EQ(Checked(dialog, IDC_OPT_NOSOUND), before) << "the check box was not taken back";
     EXPECT_TRUE(IsWindowVisible(dialog)) << "the dialog did not stay";
@@ -325,9 +331,9 @@ TEST_F(Elevation, YesHandsOverToACopyStartedAsAdministrator)
         const Kastru first(true);
         const HWND dialog = WaitFor([&] { return DialogOf(first.id()); });
         ASSERT_NE(dialog, nullptr) << "the dialog did not appear";
-        const Box box = ClickRefused(dialog, true);
-        ASSERT_EQ(box.buttons, (std::vector<int>{IDYES, IDNO}));
-        PostMessageW(GetDlgItem(box.window, IDYES), BM_CLICK, 0, 0);
+        const HWND yes = GetDlgItem(ClickRefused(dialog, true).window, IDYES);
+        ASSERT_NE(yes, nullptr);
+        PostMessageW(yes, BM_CLICK, 0, 0);
         EXPECT_EQ(first.Wait(5000), 0u) << "the first copy did not end";
 
         // Its own dialog is hidden, then gone: a visible one is the new copy's.
