@@ -25,19 +25,52 @@ __declspec(dllimport) double __cdecl _nextafter(double, double);
 __declspec(dllimport) long __cdecl _lseek(int, long, int);
 __declspec(dllimport) long __cdecl _filelength(int);
 
-int __cdecl close(int fd) { return _close(fd); }
-int __cdecl read(int fd, void *buffer, unsigned int count) { return _read(fd, buffer, count); }
-int __cdecl write(int fd, const void *buffer, unsigned int count) { return _write(fd, buffer, count); }
-int __cdecl dup(int fd) { return _dup(fd); }
-int __cdecl dup2(int fd, int to) { return _dup2(fd, to); }
-int __cdecl creat(const char *path, int mode) { return _creat(path, mode); }
-FILE *__cdecl fdopen(int fd, const char *mode) { return _fdopen(fd, mode); }
-int __cdecl fileno(FILE *file) { return _fileno(file); }
-double __cdecl nextafter(double from, double to) { return _nextafter(from, to); }
+int __cdecl close(int fd)
+{
+    return _close(fd);
+}
+int __cdecl read(int fd, void *buffer, unsigned int count)
+{
+    return _read(fd, buffer, count);
+}
+int __cdecl write(int fd, const void *buffer, unsigned int count)
+{
+    return _write(fd, buffer, count);
+}
+int __cdecl dup(int fd)
+{
+    return _dup(fd);
+}
+int __cdecl dup2(int fd, int to)
+{
+    return _dup2(fd, to);
+}
+int __cdecl creat(const char *path, int mode)
+{
+    return _creat(path, mode);
+}
+FILE *__cdecl fdopen(int fd, const char *mode)
+{
+    return _fdopen(fd, mode);
+}
+int __cdecl fileno(FILE *file)
+{
+    return _fileno(file);
+}
+double __cdecl nextafter(double from, double to)
+{
+    return _nextafter(from, to);
+}
 #undef getwc
 #undef putwc
-wint_t __cdecl getwc(FILE *file) { return fgetwc(file); }
-wint_t __cdecl putwc(wchar_t c, FILE *file) { return fputwc(c, file); }
+wint_t __cdecl getwc(FILE *file)
+{
+    return fgetwc(file);
+}
+wint_t __cdecl putwc(wchar_t c, FILE *file)
+{
+    return fputwc(c, file);
+}
 
 /* libmingwex's wide printf writes through this name for the runtime's own fwprintf. */
 int __cdecl __ms_fwprintf(FILE *file, const wchar_t *format, ...)
@@ -59,7 +92,10 @@ long long __cdecl _lseeki64(int fd, long long offset, int origin)
     return _lseek(fd, (long)offset, origin);
 }
 
-long long __cdecl _filelengthi64(int fd) { return _filelength(fd); }
+long long __cdecl _filelengthi64(int fd)
+{
+    return _filelength(fd);
+}
 
 /* The callers name these through their import pointers, as functions of a DLL. */
 #define IMPORTED(name) (__cdecl * _imp__##name)
