@@ -60,19 +60,6 @@ std::string BigFile(const char *pagesync)
     return file.append("; the end of the file\r\n");
 }
 
-// The dialog of the program's process `id`: the window of its class and caption without an owner.
-HWND DialogOf(DWORD id)
-{
-    for (HWND window = FindWindowExW(nullptr, nullptr, L"#32770", kDialogCaption); window;
-         window = FindWindowExW(nullptr, window, L"#32770", kDialogCaption)) {
-        DWORD process = 0;
-        GetWindowThreadProcessId(window, &process);
-        if ((id == 0 || process == id) && !GetWindow(window, GW_OWNER) && IsWindowVisible(window))
-            return window;
-    }
-    return nullptr;
-}
-
 int CountDialogs()
 {
     int dialogs = 0;
@@ -80,17 +67,6 @@ int CountDialogs()
          window = FindWindowExW(nullptr, window, L"#32770", kDialogCaption))
         dialogs += !GetWindow(window, GW_OWNER) && IsWindowVisible(window);
     return dialogs;
-}
-
-HWND WaitForDialog(DWORD id)
-{
-    for (int tries = 0; tries < 2000; ++tries) {
-        if (const HWND dialog = DialogOf(id))
-            return dialog;
-        Sleep(5);
-    }
-    ADD_FAILURE() << "the dialog of process " << id << " did not appear";
-    return nullptr;
 }
 
 std::string ResultOf(const char *path)
@@ -179,7 +155,7 @@ TEST_F(Concurrency, TheDialogEndedDuringAClickLeavesTheOldFileOrTheNew)
     for (int round = 0; round < kills; ++round) {
         const std::string before = settings_file::Read().value_or("");
         const Process program("\"" + BesideThisProgram("Kastru.exe") + "\"");
-        const HWND dialog = WaitForDialog(program.id());
+        const HWND dialog = WaitForProgramDialog(program.id());
         ASSERT_NE(dialog, nullptr);
         PostMessageA(GetDlgItem(dialog, IDC_OPT_PAGESYNC), BM_CLICK, 0, 0);
         Sleep(random.Below(60));
@@ -303,7 +279,7 @@ TEST_F(Concurrency, ASecondStartShowsTheRunningDialogAndEnds)
 {
     settings_file::Write("[DirectX Errors]\r\nlanguage=1\r\n");
     const Process first("\"" + BesideThisProgram("Kastru.exe") + "\"");
-    const HWND dialog = WaitForDialog(first.id());
+    const HWND dialog = WaitForProgramDialog(first.id());
     ASSERT_NE(dialog, nullptr);
     SetForegroundWindow(GetDesktopWindow());
 
@@ -312,7 +288,7 @@ TEST_F(Concurrency, ASecondStartShowsTheRunningDialogAndEnds)
         const Process second("\"" + BesideThisProgram("Kastru.exe") + "\"");
         DWORD code = STILL_ACTIVE;
         for (int tries = 0; tries < 2000 && code == STILL_ACTIVE; ++tries) {
-            secondDialogs += DialogOf(second.id()) != nullptr;
+            secondDialogs += ProgramDialog(second.id()) != nullptr;
             code = second.Wait(5);
         }
         EXPECT_EQ(code, 0u) << "the second start did not end";
@@ -345,7 +321,7 @@ TEST_F(Concurrency, TwoStartsAtOnceShowOneDialog)
     for (int round = 0; round < 5; ++round) {
         const Process first("\"" + BesideThisProgram("Kastru.exe") + "\"");
         const Process second("\"" + BesideThisProgram("Kastru.exe") + "\"");
-        ASSERT_NE(WaitForDialog(0), nullptr);
+        ASSERT_NE(WaitForProgramDialog(0), nullptr);
         // Whichever started first shows the dialog; the other ends.
         int ended = 0;
         for (int tries = 0; tries < 1000 && ended == 0; ++tries) {
