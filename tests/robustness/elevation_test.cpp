@@ -6,6 +6,7 @@
 #include "resources/resource.h"
 
 #include "dialog_view.h"
+#include "faults.h"
 #include "process.h"
 #include "settings_file.h"
 
@@ -20,59 +21,6 @@ namespace {
 
 // Wine reports the Windows version named here to Kastru.exe alone.
 constexpr char kVersionKey[] = "Software\\Wine\\AppDefaults\\Kastru.exe";
-
-// Whether the test may create a file in c:\ now. Each probe has a name of its own: one whose
-// removal met the change of rights stays behind, and would make the next probe fail.
-bool DriveWritable()
-{
-    static int probes = 0;
-    const std::string name = "c:\\kastru-probe-" + std::to_string(++probes) + ".tmp";
-    const HANDLE probe =
-        CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (probe == INVALID_HANDLE_VALUE)
-        return false;
-    CloseHandle(probe);
-    DeleteFileA(name.c_str());
-    return true;
-}
-
-void RemoveProbesLeftBehind()
-{
-    WIN32_FIND_DATAA found;
-    const HANDLE search = FindFirstFileA("c:\\kastru-probe-*.tmp", &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return;
-    do
-        DeleteFileA((std::string("c:\\") + found.cFileName).c_str());
-    while (FindNextFileA(search, &found));
-    FindClose(search);
-}
-
-// Takes away, or gives back, the owner's right to change c:\ on the Linux side. Wine cannot wait
-// for a Linux program to end, so this waits for the effect.
-void SetDriveWritable(bool writable)
-{
-    using UnixFileName = char *(__cdecl *)(const wchar_t *);
-    const auto unixFileName = reinterpret_cast<UnixFileName>(
-        reinterpret_cast<void *>(GetProcAddress(GetModuleHandleA("kernel32"), "wine_get_unix_file_name")));
-    ASSERT_NE(unixFileName, nullptr) << "not under Wine";
-    char *drive = unixFileName(L"c:\\");
-    ASSERT_NE(drive, nullptr);
-    std::string command = std::string("/bin/chmod ").append(writable ? "u+w" : "a-w").append(" \"");
-    command.append(drive).append("\"");
-    HeapFree(GetProcessHeap(), 0, drive);
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                               &startup, &process))
-        << command;
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    for (int tries = 0; tries < 500 && DriveWritable() != writable; ++tries)
-        Sleep(10);
-    ASSERT_EQ(DriveWritable(), writable) << command << " did not take effect";
-}
 
 // The ids of the Kastru processes running in the session: all of them the test's own.
 std::vector<DWORD> KastruProcesses()
