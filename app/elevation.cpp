@@ -52,8 +52,8 @@ DWORD StartAsAdministrator(HWND owner)
     // Looked up rather than imported: no other call of the program needs shell32.
     using ShellExecuteExFn = BOOL(WINAPI *)(SHELLEXECUTEINFOW *);
     const HMODULE shell = ::LoadLibraryA("shell32.dll");
-    const auto execute = shell ? reinterpret_cast<ShellExecuteExFn>(reinterpret_cast<void *>(
-                                     ::GetProcAddress(shell, "ShellExecuteExW")))
+    const auto execute = shell ? reinterpret_cast<ShellExecuteExFn>(
+                                     reinterpret_cast<void *>(::GetProcAddress(shell, "ShellExecuteExW")))
                                : nullptr;
     if (!execute)
         return ::GetLastError();

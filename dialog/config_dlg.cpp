@@ -208,14 +208,15 @@ void CConfigDlg::ShowStored(const StoredSettings &stored)
 
 void CConfigDlg::ReportFault(UINT text, DWORD error) const
 {
-    const std::wstring reason = error == kErrorFileForm ? LoadText(IDS_FILE_FORM, language) : sys::ErrorText(error);
+    const std::wstring reason =
+        error == kErrorFileForm ? LoadText(IDS_FILE_FORM, language) : sys::ErrorText(error);
     MessageBox(LoadText(text, language) + L"\n\n" + reason, kCaption, MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CConfigDlg::OfferStartAsAdministrator(DWORD error)
 {
-    const std::wstring offer = LoadText(IDS_WRITE_FAILED, language) + L"\n\n" + sys::ErrorText(error) + L"\n\n" +
-                               LoadText(IDS_RESTART_AS_ADMIN, language);
+    const std::wstring offer = LoadText(IDS_WRITE_FAILED, language) + L"\n\n" + sys::ErrorText(error) +
+                               L"\n\n" + LoadText(IDS_RESTART_AS_ADMIN, language);
     if (MessageBox(offer, kCaption, MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
         return;
     // Hidden, the dialog is no longer the running one that a new start brings to the front: the

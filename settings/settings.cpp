@@ -139,7 +139,8 @@ void MarkChanged(HANDLE file, const FILETIME &before)
 
 // A file of our own in `folder`, new, under a name that nothing held before. The profile reader
 // that proves it opens it beside us, for writing too when it lets go of its parsed copy.
-DWORD CreateOwnFile(const char *folder, const char *prefix, const char *suffix, Handle &file, std::string &path)
+DWORD CreateOwnFile(const char *folder, const char *prefix, const char *suffix, Handle &file,
+                    std::string &path)
 {
     static unsigned serial = 0;
     for (int tries = 0; tries < 100; ++tries) {
@@ -149,8 +150,9 @@ DWORD CreateOwnFile(const char *folder, const char *prefix, const char *suffix, 
         name[length] = '-';
         std::to_chars(name + length + 1, name + sizeof name - 1, ++serial, 16);
         path = std::string(folder) + prefix + name + suffix;
-        file = Handle(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                  nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        file =
+            Handle(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (file)
             return ERROR_SUCCESS;
         if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
@@ -304,8 +306,8 @@ DWORD OpenCurrent(Current &current)
     if (current.attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))
         return ERROR_ACCESS_DENIED;
     DWORD error = Retrying({ERROR_SHARING_VIOLATION, ERROR_LOCK_VIOLATION}, [&] {
-        current.file = Handle(CreateFileA(kSettingsPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        current.file = Handle(CreateFileA(kSettingsPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         return current.file ? static_cast<DWORD>(ERROR_SUCCESS) : GetLastError();
     });
     if (error == ERROR_FILE_NOT_FOUND)

@@ -175,7 +175,8 @@ TEST_F(SettingsWrite, UnicodeFilesKeepTheirForm)
         std::string before;
         std::string after;
     } marked[] = {
-        {"UTF-16", "\xFF\xFE" + utf16(text, false), "\xFF\xFE" + utf16("[DirectX Errors]\r\nlanguage=0\r\nnosound=1\r\n", false)},
+        {"UTF-16", "\xFF\xFE" + utf16(text, false),
+         "\xFF\xFE" + utf16("[DirectX Errors]\r\nlanguage=0\r\nnosound=1\r\n", false)},
         {"UTF-16, big end first", "\xFE\xFF" + utf16(text, true),
          "\xFE\xFF" + utf16("[DirectX Errors]\r\nlanguage=0\r\nnosound=1\r\n", true)},
     };

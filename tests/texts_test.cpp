@@ -77,10 +77,12 @@ constexpr struct {
          L"der Inhalt der Datei."},
     {33,
      L"c:\\dxerror.ini cannot be read. What this dialog shows are the defaults, not what the file holds."},
-    {34, L"Die Datei hat eine Form, in der dieses Programm die Einstellung nicht so \u00e4ndern kann, dass die "
-         L"Spiele sie lesen. Die Datei blieb, wie sie war."},
-    {35, L"The file has a form in which this program cannot change the setting so that the games read it. The "
-         L"file was left as it was."},
+    {34,
+     L"Die Datei hat eine Form, in der dieses Programm die Einstellung nicht so \u00e4ndern kann, dass die "
+     L"Spiele sie lesen. Die Datei blieb, wie sie war."},
+    {35,
+     L"The file has a form in which this program cannot change the setting so that the games read it. The "
+     L"file was left as it was."},
     {36, L"Als Administrator gestartet, kann dieses Programm die Einstellung speichern. Soll es als "
          L"Administrator neu starten?"},
     {37, L"Started as administrator, this program can save the setting. Start it again as administrator?"},

@@ -213,8 +213,8 @@ TEST_F(Concurrency, AProgramThatOpensEveryChangedFileForAMomentFailsNoWrite)
     const std::string stop = "kastru-stop-" + std::to_string(GetCurrentProcessId());
     const HANDLE stopEvent = CreateEventA(nullptr, TRUE, FALSE, stop.c_str());
     const char *result = "c:\\kastru-scanner.txt";
-    const Process scanner("\"" + BesideThisProgram("settings_worker.exe") + "\" scan " + std::to_string(Seed()) +
-                          " " + stop + " " + result);
+    const Process scanner("\"" + BesideThisProgram("settings_worker.exe") + "\" scan " +
+                          std::to_string(Seed()) + " " + stop + " " + result);
     Sleep(200);
     int failed = 0;
     const int writes = 40;
@@ -227,7 +227,8 @@ TEST_F(Concurrency, AProgramThatOpensEveryChangedFileForAMomentFailsNoWrite)
         const WriteResult written = WriteSetting(kNosound, i % 2);
         if (!written || ReadSetting({kNosound.key, -1}) != i % 2) {
             ++failed;
-            ADD_FAILURE() << "write " << i << ": " << (written ? L"the file does not hold it" : sys::ErrorText(written.error));
+            ADD_FAILURE() << "write " << i << ": "
+                          << (written ? L"the file does not hold it" : sys::ErrorText(written.error));
         }
     }
     SetEvent(stopEvent);

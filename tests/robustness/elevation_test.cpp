@@ -69,7 +69,8 @@ public:
     }
     // The one that runs with id `id`.
     explicit Kastru(DWORD id)
-        : process_(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id)), id_(id)
+        : process_(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id)),
+          id_(id)
     {
         EXPECT_NE(process_, nullptr) << "process " << id;
     }
@@ -159,8 +160,8 @@ Box Read(HWND box)
         GetClassNameW(child, kind, 16);
         if (_wcsicmp(kind, L"Button") == 0)
             seen.buttons.push_back(GetDlgCtrlID(child));
-        else if (_wcsicmp(kind, L"Static") == 0 && (GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) != SS_ICON &&
-                 !WindowText(child).empty())
+        else if (_wcsicmp(kind, L"Static") == 0 &&
+                 (GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) != SS_ICON && !WindowText(child).empty())
             seen.text = WindowText(child);
     }
     return seen;
@@ -207,7 +208,8 @@ protected:
             return {};
         }
         const Box seen = Read(box);
-        std::wstring text = ExpectedText(IDS_WRITE_FAILED, language) + L"\n\n" + sys::ErrorText(ERROR_ACCESS_DENIED);
+        std::wstring text =
+            ExpectedText(IDS_WRITE_FAILED, language) + L"\n\n" + sys::ErrorText(ERROR_ACCESS_DENIED);
         if (offer)
             text += L"\n\n" + ExpectedText(IDS_RESTART_AS_ADMIN, language);
         EXPECT_EQ(seen.text, text);
@@ -257,7 +259,8 @@ TEST_P(RefusedWrite, OffersAStartAsAdministratorOnlyWhereItGivesRights)
     ASSERT_NE(dialog, nullptr) << "the dialog did not appear";
     ASSERT_EQ(program.Elevation(), start.limited ? TokenElevationTypeLimited : TokenElevationTypeFull);
     // The program makes its dialog a Unicode window on every system but 9x.
-    ASSERT_EQ(!IsWindowUnicode(dialog), start.windows98) << "Wine did not report the Windows version asked for";
+    ASSERT_EQ(!IsWindowUnicode(dialog), start.windows98)
+        << "Wine did not report the Windows version asked for";
 
     const Box box = ClickRefused(dialog, start.offer);
     const HWND answer = GetDlgItem(box.window, start.offer ? IDNO : IDOK);

@@ -121,9 +121,10 @@ TEST_F(Permissions, OnADriveThatTakesNoNewFilesEveryChangeInPlaceLands)
             bool gamesRight = GetPrivateProfileIntA("DirectX Errors", "language", 1, settings_file::kPath) ==
                               static_cast<UINT>(shown.language);
             for (size_t i = 0; i < std::size(kOptionControls); ++i)
-                gamesRight = gamesRight && GetPrivateProfileIntA("DirectX Errors", kOptionControls[i].key,
-                                                                 kOptionControls[i].fallback,
-                                                                 settings_file::kPath) == static_cast<UINT>(shown.options[i]);
+                gamesRight =
+                    gamesRight && GetPrivateProfileIntA("DirectX Errors", kOptionControls[i].key,
+                                                        kOptionControls[i].fallback, settings_file::kPath) ==
+                                      static_cast<UINT>(shown.options[i]);
             wrong += !fileRight || !gamesRight;
             EXPECT_TRUE(fileRight) << click.key << ": \"" << settings_file::Read().value_or("") << "\"";
             EXPECT_TRUE(gamesRight) << click.key << ": the games read other than the dialog shows";
@@ -163,8 +164,8 @@ TEST_F(Permissions, OnADriveThatTakesNoNewFilesAProgramEndedAfterAClickLeavesThe
         changed += now != before;
         EXPECT_TRUE(now == off || now == on) << "round " << round << ": \"" << now << "\"";
     }
-    std::printf("%d programs ended after a click, %d after the file changed: %d damaged files\n", kills, changed,
-                damaged);
+    std::printf("%d programs ended after a click, %d after the file changed: %d damaged files\n", kills,
+                changed, damaged);
     EXPECT_EQ(damaged, 0);
     EXPECT_GT(changed, 0) << "no click landed before its end";
 }

@@ -193,7 +193,8 @@ void ExpectOneLineChanged(const std::string &before, const std::string &after, c
 {
     const std::vector<std::string> was = LinesOf(before);
     const std::vector<std::string> now = LinesOf(after);
-    EXPECT_EQ(after.rfind("\xEF\xBB\xBF", 0) == 0, before.rfind("\xEF\xBB\xBF", 0) == 0) << "the mark changed";
+    EXPECT_EQ(after.rfind("\xEF\xBB\xBF", 0) == 0, before.rfind("\xEF\xBB\xBF", 0) == 0)
+        << "the mark changed";
     size_t head = 0;
     while (head < was.size() && head < now.size() && was[head] == now[head])
         ++head;
@@ -220,8 +221,9 @@ void ExpectOneLineChanged(const std::string &before, const std::string &after, c
         shown += "- " + Trimmed(line).substr(0, 200) + "\n";
     for (const std::string &line : added)
         shown += "+ " + Trimmed(line).substr(0, 200) + "\n";
-    EXPECT_TRUE(changed || lineAdded || sectionAdded) << "not one line setting " << key << "=" << value << ":\n"
-                                                      << shown;
+    EXPECT_TRUE(changed || lineAdded || sectionAdded)
+        << "not one line setting " << key << "=" << value << ":\n"
+        << shown;
 }
 
 std::vector<std::string> CommentLines(const std::string &bytes)

@@ -99,7 +99,8 @@ int ScanLikeAVirusScanner(unsigned seed, const char *stopName, const char *resul
 {
     const HANDLE stop = OpenEventA(SYNCHRONIZE, FALSE, stopName);
     const HANDLE changes = FindFirstChangeNotificationA(
-        "c:\\", FALSE, FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_SIZE);
+        "c:\\", FALSE,
+        FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_SIZE);
     if (!stop || changes == INVALID_HANDLE_VALUE)
         return 2;
     std::mt19937 random(seed);
@@ -147,7 +148,8 @@ int main(int argc, char **argv)
     if (mode == "read" && argc == 4)
         return ReadLikeAGame(argv[2], argv[3]);
     if (mode == "scan" && argc == 5)
-        return ScanLikeAVirusScanner(static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10)), argv[3], argv[4]);
+        return ScanLikeAVirusScanner(static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10)), argv[3],
+                                     argv[4]);
     std::fprintf(stderr, "usage: settings_worker write|writes|read|scan ...\n");
     return 2;
 }
