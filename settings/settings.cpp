@@ -15,7 +15,8 @@ namespace {
 
 // The copies that a change of length writes beside the file before they take its place: each
 // with a name of its own, so that nothing that stands at a name given in advance is written
-// through or taken away.
+// through or taken away. A copy that a write ended in the middle left is not removed by the next:
+// under Wine, deleting a name that is a link deletes what it points to.
 constexpr char kCopyFolder[] = "c:\\";
 constexpr char kCopyPrefix[] = "dxerror.";
 constexpr char kCopySuffix[] = ".new";
@@ -161,22 +162,6 @@ DWORD CreateOwnFile(const char *folder, const char *prefix, const char *suffix, 
     return ERROR_FILE_EXISTS;
 }
 
-// Copies that a write ended in the middle left beside the file. Only a writer that holds the
-// writers' mutex calls this, so none of them is still being written.
-void RemoveCopiesLeftBehind()
-{
-    const std::string pattern = std::string(kCopyFolder) + kCopyPrefix + "*" + kCopySuffix;
-    WIN32_FIND_DATAA found;
-    const HANDLE search = FindFirstFileA(pattern.c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return;
-    do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-            DeleteFileA((std::string(kCopyFolder) + found.cFileName).c_str());
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
-}
-
 // A file written to prove new bytes with, removed again when this goes.
 class ProofFile {
 public:
@@ -254,8 +239,7 @@ DWORD MoveIntoPlace(const char *copy)
 }
 
 // Every write and the removal run one at a time across all running copies of the program. A copy
-// that was ended while it held the mutex leaves it abandoned, which is as good as free: what it
-// left behind is cleaned up by the next write.
+// that was ended while it held the mutex leaves it abandoned, which is as good as free.
 class WriterLock {
 public:
     WriterLock() : mutex_(CreateMutexA(nullptr, FALSE, kWriterMutex))
@@ -359,7 +343,6 @@ DWORD ChangeThroughCopy(Current &current, ProofFile &copy, const Bytes &after, c
 
 DWORD WriteLocked(const Setting &set, int value, StoredSettings &stored)
 {
-    RemoveCopiesLeftBehind();
     Current current;
     DWORD error = OpenCurrent(current);
     if (error != ERROR_SUCCESS)
@@ -437,7 +420,6 @@ void RemoveSettingsFile()
     const WriterLock lock;
     if (lock.error() != ERROR_SUCCESS)
         CFileException::ThrowOsError(lock.error());
-    RemoveCopiesLeftBehind();
     if (!DeleteFileA(kSettingsPath))
         CFileException::ThrowOsError(GetLastError());
     // Under Wine the file goes when its last handle closes, and a directory that refuses then is

@@ -2,10 +2,12 @@
 
 #include "app/file_exception.h"
 #include "app/system.h"
+#include "process.h"
 #include "settings_file.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -118,13 +120,13 @@ std::vector<std::string> CopiesBeside()
     return copies;
 }
 
-// A change of length takes the old file's place with its attributes; a copy that an ended write
-// left beside the file goes with the next write, and no write leaves one. What stands at the name
-// that earlier versions used for their copy is no business of this one.
+// A change of length takes the old file's place with its attributes, and leaves no copy beside
+// it. What stands at a name like a copy's, or at the name that earlier versions used for theirs,
+// is no business of a write: a file there stays as it is, and a link there (under Wine, deleting a
+// link deletes what it points to) harms nothing.
 TEST_F(SettingsWrite, TheFileKeepsItsAttributesAndNoCopyStaysBeside)
 {
-    const char *left = "c:\\dxerror.1a2b-7.new";
-    const char *oldCopyName = "c:\\dxerror.new";
+    const char *const planted[] = {"c:\\dxerror.1a2b-7.new", "c:\\dxerror.new"};
     const std::string before = "[DirectX Errors]\r\nlanguage=0\r\n";
     const DWORD kinds[] = {FILE_ATTRIBUTE_ARCHIVE, FILE_ATTRIBUTE_HIDDEN,
                            FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_HIDDEN};
@@ -134,28 +136,71 @@ TEST_F(SettingsWrite, TheFileKeepsItsAttributesAndNoCopyStaysBeside)
         settings_file::Write(before);
         ASSERT_TRUE(SetFileAttributesA(settings_file::kPath, attributes));
         const DWORD kept = GetFileAttributesA(settings_file::kPath);
-        for (const char *path : {left, oldCopyName}) {
-            const HANDLE planted =
+        for (const char *path : planted) {
+            const HANDLE file =
                 CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-            ASSERT_NE(planted, INVALID_HANDLE_VALUE);
+            ASSERT_NE(file, INVALID_HANDLE_VALUE);
             DWORD written = 0;
-            WriteFile(planted, "kept", 4, &written, nullptr);
-            CloseHandle(planted);
+            WriteFile(file, "kept", 4, &written, nullptr);
+            CloseHandle(file);
         }
+        const std::vector<std::string> copiesBefore = CopiesBeside();
 
         ASSERT_TRUE(WriteSetting(kNosound, 1));
         EXPECT_EQ(settings_file::Read(), before + "nosound=1\r\n");
         EXPECT_EQ(GetFileAttributesA(settings_file::kPath), kept);
-        EXPECT_EQ(CopiesBeside(), std::vector<std::string>{}) << "a copy stayed beside the file";
-        const HANDLE other = CreateFileA(oldCopyName, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-        char held[8] = {};
-        DWORD got = 0;
-        ReadFile(other, held, sizeof held, &got, nullptr);
-        CloseHandle(other);
-        EXPECT_EQ(std::string(held, got), "kept") << oldCopyName << " was touched";
-        DeleteFileA(oldCopyName);
+        EXPECT_EQ(CopiesBeside(), copiesBefore) << "a copy stayed beside the file, or one planted went";
+        for (const char *path : planted) {
+            const HANDLE file = CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            char held[8] = {};
+            DWORD got = 0;
+            ReadFile(file, held, sizeof held, &got, nullptr);
+            CloseHandle(file);
+            EXPECT_EQ(std::string(held, got), "kept") << path << " was touched";
+            DeleteFileA(path);
+        }
         SetFileAttributesA(settings_file::kPath, FILE_ATTRIBUTE_NORMAL);
     }
+}
+
+// Links to a file of someone else's, where a copy could be named and at the name that earlier
+// versions used for theirs: writes of every kind go past them, and the file they point to stays.
+TEST_F(SettingsWrite, ALinkWhereACopyCouldStandHarmsNothing)
+{
+    const char *target = "c:\\kastru-someone-elses.txt";
+    const char *const links[] = {"c:\\dxerror.new", "c:\\dxerror.left-1.new"};
+    const HANDLE file =
+        CreateFileA(target, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(file, "theirs", 6, &written, nullptr);
+    CloseHandle(file);
+    for (const char *link : links) {
+        const std::string command = "/bin/ln -s \"" + UnixPath(L"c:\\kastru-someone-elses.txt") + "\" \"" +
+                                    UnixPath(L"c:\\") + "/" + (std::strrchr(link, '\\') + 1) + "\"";
+        ASSERT_TRUE(StartLinuxProgram(command)) << command;
+        for (int tries = 0; tries < 500 && GetFileAttributesA(link) == INVALID_FILE_ATTRIBUTES; ++tries)
+            Sleep(10);
+        ASSERT_NE(GetFileAttributesA(link), INVALID_FILE_ATTRIBUTES) << command << " did not take effect";
+    }
+    settings_file::Write("[DirectX Errors]\r\nlanguage=0\r\n");
+    ASSERT_TRUE(WriteSetting(kNosound, 1));
+    ASSERT_TRUE(WriteSetting(kNosound, 0));
+    ASSERT_TRUE(WriteSetting(kPagesync, 1));
+    const HANDLE kept =
+        CreateFileA(target, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    char held[8] = {};
+    DWORD got = 0;
+    ReadFile(kept, held, sizeof held, &got, nullptr);
+    CloseHandle(kept);
+    EXPECT_EQ(std::string(held, got), "theirs") << "the file behind the links changed or went";
+    // Taken away on the Linux side: deleting a link from Windows deletes what it points to.
+    for (const char *link : links) {
+        StartLinuxProgram("/bin/rm -f \"" + UnixPath(L"c:\\") + "/" + (std::strrchr(link, '\\') + 1) + "\"");
+        for (int tries = 0; tries < 500 && GetFileAttributesA(link) != INVALID_FILE_ATTRIBUTES; ++tries)
+            Sleep(10);
+    }
+    DeleteFileA(target);
 }
 
 // UTF-16, with its mark in either order, keeps its form; without a mark the platform's reader

@@ -133,7 +133,7 @@ TEST_F(Concurrency, AWriterEndedAtRandomMomentsLeavesTheOldFileOrTheNew)
         CloseHandle(mapping);
         ExpectOneOf(off, on, damaged);
     }
-    // A copy left behind by a writer that was ended is cleaned up by the next write.
+    // Changes in place make no copy that an ended writer could leave behind.
     const bool was = settings_file::Read() == on;
     ASSERT_TRUE(WriteSetting(kPagesync, was ? 0 : 1));
     EXPECT_EQ(settings_file::Read(), was ? off : on);

@@ -1,6 +1,7 @@
 #include "faults.h"
 
 #include "dialog_view.h"
+#include "process.h"
 #include "settings_file.h"
 
 #include "app/system.h"
@@ -208,23 +209,11 @@ void RemoveProbesLeftBehind()
 // programs too, but cannot wait for one to end, so this waits for the effect.
 void SetDriveWritable(bool writable)
 {
-    using UnixFileName = char *(__cdecl *)(const wchar_t *);
-    const auto unixFileName = reinterpret_cast<UnixFileName>(
-        reinterpret_cast<void *>(GetProcAddress(GetModuleHandleA("kernel32"), "wine_get_unix_file_name")));
-    ASSERT_NE(unixFileName, nullptr) << "not under Wine";
-    char *drive = unixFileName(L"c:\\");
-    ASSERT_NE(drive, nullptr);
-    std::string command = std::string("/bin/chmod ").append(writable ? "u+w" : "a-w").append(" \"");
-    command.append(drive).append("\"");
-    HeapFree(GetProcessHeap(), 0, drive);
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                               &startup, &process))
-        << command;
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    const std::string drive = UnixPath(L"c:\\");
+    ASSERT_FALSE(drive.empty()) << "not under Wine";
+    const std::string command =
+        std::string("/bin/chmod ") + (writable ? "u+w" : "a-w") + " \"" + drive + "\"";
+    ASSERT_TRUE(StartLinuxProgram(command)) << command;
     for (int tries = 0; tries < 500 && DriveWritable() != writable; ++tries)
         Sleep(10);
     ASSERT_EQ(DriveWritable(), writable) << command << " did not take effect";
