@@ -214,9 +214,19 @@ DWORD Prove(const char *path, const Setting &set, int value, StoredSettings &sto
     return stored[set] == value ? ERROR_SUCCESS : kErrorFileForm;
 }
 
+// Wine's profile functions trust the file they parsed last only while its time of last write lies
+// more than two seconds back; dated back, a file of the proof's own is parsed once, not for every
+// key. A copy that takes the settings file's place is dated anew afterwards.
 DWORD ProveIn(ProofFile &proof, const Bytes &bytes, const Setting &set, int value, StoredSettings &stored)
 {
     DWORD error = WriteAt(proof.handle(), 0, bytes);
+    SYSTEMTIME longAgo{};
+    longAgo.wYear = 1998;
+    longAgo.wMonth = 5;
+    longAgo.wDay = 7;
+    FILETIME dated{};
+    if (error == ERROR_SUCCESS && SystemTimeToFileTime(&longAgo, &dated))
+        SetFileTime(proof.handle(), nullptr, nullptr, &dated);
     if (error == ERROR_SUCCESS)
         error = Prove(proof.path().c_str(), set, value, stored);
     return error;
