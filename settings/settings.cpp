@@ -121,20 +121,11 @@ DWORD WriteAt(HANDLE file, size_t offset, std::string_view bytes)
     return written == bytes.size() ? ERROR_SUCCESS : static_cast<DWORD>(ERROR_WRITE_FAULT);
 }
 
-// A profile reader under Wine takes a file for unchanged while its time of last write is; the file
-// system keeps that time only to a few milliseconds, so two changes in a row could share it.
-void MarkChanged(HANDLE file, const FILETIME &before)
+// A file that the proof dated back takes the settings file's place with the time it is written.
+void DateNow(HANDLE file)
 {
     FILETIME now{};
     GetSystemTimeAsFileTime(&now);
-    if (CompareFileTime(&now, &before) <= 0) {
-        ULARGE_INTEGER later{};
-        later.LowPart = before.dwLowDateTime;
-        later.HighPart = before.dwHighDateTime;
-        later.QuadPart += 1;
-        now.dwLowDateTime = later.LowPart;
-        now.dwHighDateTime = later.HighPart;
-    }
     SetFileTime(file, nullptr, nullptr, &now);
 }
 
@@ -216,7 +207,7 @@ DWORD Prove(const char *path, const Setting &set, int value, StoredSettings &sto
 
 // Wine's profile functions trust the file they parsed last only while its time of last write lies
 // more than two seconds back; dated back, a file of the proof's own is parsed once, not for every
-// key. A copy that takes the settings file's place is dated anew afterwards.
+// key.
 DWORD ProveIn(ProofFile &proof, const Bytes &bytes, const Setting &set, int value, StoredSettings &stored)
 {
     DWORD error = WriteAt(proof.handle(), 0, bytes);
@@ -284,7 +275,6 @@ private:
 struct Current {
     Handle file;
     DWORD attributes = INVALID_FILE_ATTRIBUTES;
-    FILETIME written{};
     Bytes bytes;
 
     bool exists() const { return static_cast<bool>(file); }
@@ -308,8 +298,6 @@ DWORD OpenCurrent(Current &current)
         return ERROR_SUCCESS;
     if (error == ERROR_SUCCESS)
         error = ReadWhole(current.file.get(), current.bytes);
-    if (error == ERROR_SUCCESS && !GetFileTime(current.file.get(), nullptr, nullptr, &current.written))
-        error = GetLastError();
     return error;
 }
 
@@ -322,8 +310,6 @@ DWORD ChangeInPlace(Current &current, const KeyEdit &edit)
         SetFilePointer(current.file.get(), static_cast<LONG>(current.bytes.size()), nullptr, FILE_BEGIN);
         SetEndOfFile(current.file.get());
     }
-    if (error == ERROR_SUCCESS)
-        MarkChanged(current.file.get(), current.written);
     return error;
 }
 
@@ -335,7 +321,7 @@ DWORD ChangeThroughCopy(Current &current, ProofFile &copy, const Bytes &after, c
         error = GetLastError();
     if (error != ERROR_SUCCESS)
         return error;
-    MarkChanged(copy.handle(), current.written);
+    DateNow(copy.handle());
     copy.Close();
     // The copy carries the old file's attributes into its place.
     if (current.exists() && (current.attributes & ~FILE_ATTRIBUTE_NORMAL) &&
