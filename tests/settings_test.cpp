@@ -105,6 +105,27 @@ TEST_F(SettingsWrite, AValueThatFailedIsNotWrittenLaterWithAnotherKey)
     EXPECT_EQ(settings_file::Read(), "[DirectX Errors]\r\nlanguage=0\r\npagesync=1\r\n");
 }
 
+// A small file of the test's own, and what one holds.
+void PutText(const char *path, const std::string &text)
+{
+    const HANDLE file =
+        CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
+    DWORD written = 0;
+    WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+std::string TextOf(const char *path)
+{
+    const HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    char held[64] = {};
+    DWORD got = 0;
+    ReadFile(file, held, sizeof held, &got, nullptr);
+    CloseHandle(file);
+    return std::string(held, got);
+}
+
 // Every file in c:\ named as a write names its copies.
 std::vector<std::string> CopiesBeside()
 {
@@ -136,14 +157,8 @@ TEST_F(SettingsWrite, TheFileKeepsItsAttributesAndNoCopyStaysBeside)
         settings_file::Write(before);
         ASSERT_TRUE(SetFileAttributesA(settings_file::kPath, attributes));
         const DWORD kept = GetFileAttributesA(settings_file::kPath);
-        for (const char *path : planted) {
-            const HANDLE file =
-                CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-            ASSERT_NE(file, INVALID_HANDLE_VALUE);
-            DWORD written = 0;
-            WriteFile(file, "kept", 4, &written, nullptr);
-            CloseHandle(file);
-        }
+        for (const char *path : planted)
+            ASSERT_NO_FATAL_FAILURE(PutText(path, "kept"));
         const std::vector<std::string> copiesBefore = CopiesBeside();
 
         ASSERT_TRUE(WriteSetting(kNosound, 1));
@@ -151,12 +166,7 @@ TEST_F(SettingsWrite, TheFileKeepsItsAttributesAndNoCopyStaysBeside)
         EXPECT_EQ(GetFileAttributesA(settings_file::kPath), kept);
         EXPECT_EQ(CopiesBeside(), copiesBefore) << "a copy stayed beside the file, or one planted went";
         for (const char *path : planted) {
-            const HANDLE file = CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-            char held[8] = {};
-            DWORD got = 0;
-            ReadFile(file, held, sizeof held, &got, nullptr);
-            CloseHandle(file);
-            EXPECT_EQ(std::string(held, got), "kept") << path << " was touched";
+            EXPECT_EQ(TextOf(path), "kept") << path << " was touched";
             DeleteFileA(path);
         }
         SetFileAttributesA(settings_file::kPath, FILE_ATTRIBUTE_NORMAL);
@@ -169,12 +179,7 @@ TEST_F(SettingsWrite, ALinkWhereACopyCouldStandHarmsNothing)
 {
     const char *target = "c:\\kastru-someone-elses.txt";
     const char *const links[] = {"c:\\dxerror.new", "c:\\dxerror.left-1.new"};
-    const HANDLE file =
-        CreateFileA(target, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    DWORD written = 0;
-    WriteFile(file, "theirs", 6, &written, nullptr);
-    CloseHandle(file);
+    ASSERT_NO_FATAL_FAILURE(PutText(target, "theirs"));
     for (const char *link : links) {
         const std::string command = "/bin/ln -s \"" + UnixPath(L"c:\\kastru-someone-elses.txt") + "\" \"" +
                                     UnixPath(L"c:\\") + "/" + (std::strrchr(link, '\\') + 1) + "\"";

@@ -122,20 +122,6 @@ template <typename Found> auto WaitFor(Found found)
     return found();
 }
 
-// The visible dialog of process `id`, or of any process for 0: the window of its class and caption
-// that has no owner. Its message boxes share both and are owned by it.
-HWND DialogOf(DWORD id)
-{
-    for (HWND window = FindWindowExW(nullptr, nullptr, L"#32770", kDialogCaption); window;
-         window = FindWindowExW(nullptr, window, L"#32770", kDialogCaption)) {
-        DWORD process = 0;
-        GetWindowThreadProcessId(window, &process);
-        if ((id == 0 || process == id) && !GetWindow(window, GW_OWNER) && IsWindowVisible(window))
-            return window;
-    }
-    return nullptr;
-}
-
 HWND BoxOf(HWND dialog)
 {
     for (HWND window = FindWindowExW(nullptr, nullptr, L"#32770", kDialogCaption); window;
@@ -255,7 +241,7 @@ TEST_P(RefusedWrite, OffersAStartAsAdministratorOnlyWhereItGivesRights)
         RegCloseKey(key);
     }
     const Kastru program(start.limited);
-    const HWND dialog = WaitFor([&] { return DialogOf(program.id()); });
+    const HWND dialog = WaitFor([&] { return ProgramDialog(program.id()); });
     ASSERT_NE(dialog, nullptr) << "the dialog did not appear";
     ASSERT_EQ(program.Elevation(), start.limited ? TokenElevationTypeLimited : TokenElevationTypeFull);
     // The program makes its dialog a Unicode window on every system but 9x.
@@ -280,7 +266,7 @@ TEST_F(Elevation, YesHandsOverToACopyStartedAsAdministrator)
 {
     {
         const Kastru first(true);
-        const HWND dialog = WaitFor([&] { return DialogOf(first.id()); });
+        const HWND dialog = WaitFor([&] { return ProgramDialog(first.id()); });
         ASSERT_NE(dialog, nullptr) << "the dialog did not appear";
         const HWND yes = GetDlgItem(ClickRefused(dialog, true).window, IDYES);
         ASSERT_NE(yes, nullptr);
@@ -288,7 +274,7 @@ TEST_F(Elevation, YesHandsOverToACopyStartedAsAdministrator)
         EXPECT_EQ(first.Wait(5000), 0u) << "the first copy did not end";
 
         // Its own dialog is hidden, then gone: a visible one is the new copy's.
-        const HWND copyDialog = WaitFor([] { return DialogOf(0); });
+        const HWND copyDialog = WaitFor([] { return ProgramDialog(0); });
         ASSERT_NE(copyDialog, nullptr) << "no new copy showed its dialog";
         DWORD copyId = 0;
         GetWindowThreadProcessId(copyDialog, &copyId);
