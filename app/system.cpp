@@ -2,6 +2,54 @@
 
 namespace sys {
 
+namespace {
+
+// The Unicode functions of user32 that only NT is given. Windows 95, 98 and ME stub most of them, and
+// whether each is exported there at all is unknown; a loader refuses a program one of whose imports
+// it cannot find, so these are found by name, once, the first time NT needs one.
+struct UnicodeUser32 {
+    decltype(&::DialogBoxParamW) dialogBoxParam;
+    decltype(&::DispatchMessageW) dispatchMessage;
+    decltype(&::GetMessageW) getMessage;
+    decltype(&::GetWindowLongW) getWindowLong;
+    decltype(&::LoadIconW) loadIcon;
+    decltype(&::SendMessageW) sendMessage;
+    decltype(&::SetWindowLongW) setWindowLong;
+    decltype(&::SetWindowTextW) setWindowText;
+    decltype(&::SetWindowsHookExW) setWindowsHookEx;
+    decltype(&::SystemParametersInfoW) systemParametersInfo;
+};
+
+// Every NT since 3.1 exports each of them: one that is missing ends the program, naming it.
+template <typename Function> Function Find(HMODULE user32, const char *name)
+{
+    const FARPROC found = ::GetProcAddress(user32, name);
+    if (!found)
+        ::FatalAppExitA(0, name);
+    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(found));
+}
+
+// The type and the name from the one declaration, so that neither can be misspelt.
+#define KASTRU_FIND(function) Find<decltype(&::function)>(user32, #function)
+
+const UnicodeUser32 &Unicode()
+{
+    static const UnicodeUser32 functions = [] {
+        const HMODULE user32 = ::GetModuleHandleA("user32.dll");
+        return UnicodeUser32{
+            KASTRU_FIND(DialogBoxParamW),       KASTRU_FIND(DispatchMessageW), KASTRU_FIND(GetMessageW),
+            KASTRU_FIND(GetWindowLongW),        KASTRU_FIND(LoadIconW),        KASTRU_FIND(SendMessageW),
+            KASTRU_FIND(SetWindowLongW),        KASTRU_FIND(SetWindowTextW),   KASTRU_FIND(SetWindowsHookExW),
+            KASTRU_FIND(SystemParametersInfoW),
+        };
+    }();
+    return functions;
+}
+
+#undef KASTRU_FIND
+
+} // namespace
+
 bool IsWindows9x()
 {
     static const bool is9x = (::GetVersion() & 0x80000000u) != 0;
@@ -83,33 +131,33 @@ INT_PTR RunModalDialog(HINSTANCE module, UINT templateId, HWND parent, DLGPROC p
 {
     if (IsWindows9x())
         return ::DialogBoxParamA(module, MAKEINTRESOURCEA(templateId), parent, procedure, parameter);
-    return ::DialogBoxParamW(module, MAKEINTRESOURCEW(templateId), parent, procedure, parameter);
+    return Unicode().dialogBoxParam(module, MAKEINTRESOURCEW(templateId), parent, procedure, parameter);
 }
 
 HHOOK HookMessageFilter(HOOKPROC procedure)
 {
     if (IsWindows9x())
         return ::SetWindowsHookExA(WH_MSGFILTER, procedure, nullptr, ::GetCurrentThreadId());
-    return ::SetWindowsHookExW(WH_MSGFILTER, procedure, nullptr, ::GetCurrentThreadId());
+    return Unicode().setWindowsHookEx(WH_MSGFILTER, procedure, nullptr, ::GetCurrentThreadId());
 }
 
 LONG_PTR GetWindowData(HWND window, int index)
 {
-    return IsWindows9x() ? ::GetWindowLongPtrA(window, index) : ::GetWindowLongPtrW(window, index);
+    return IsWindows9x() ? ::GetWindowLongA(window, index) : Unicode().getWindowLong(window, index);
 }
 
 void SetWindowData(HWND window, int index, LONG_PTR value)
 {
     if (IsWindows9x())
-        ::SetWindowLongPtrA(window, index, value);
+        ::SetWindowLongA(window, index, value);
     else
-        ::SetWindowLongPtrW(window, index, value);
+        Unicode().setWindowLong(window, index, value);
 }
 
 LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     return IsWindows9x() ? ::SendMessageA(window, message, wParam, lParam)
-                         : ::SendMessageW(window, message, wParam, lParam);
+                         : Unicode().sendMessage(window, message, wParam, lParam);
 }
 
 void SetText(HWND window, std::wstring_view text)
@@ -117,13 +165,13 @@ void SetText(HWND window, std::wstring_view text)
     if (IsWindows9x())
         ::SetWindowTextA(window, ToAnsi(text).c_str());
     else
-        ::SetWindowTextW(window, std::wstring(text).c_str());
+        Unicode().setWindowText(window, std::wstring(text).c_str());
 }
 
 HICON LoadIconResource(HINSTANCE module, UINT id)
 {
     return IsWindows9x() ? ::LoadIconA(module, MAKEINTRESOURCEA(id))
-                         : ::LoadIconW(module, MAKEINTRESOURCEW(id));
+                         : Unicode().loadIcon(module, MAKEINTRESOURCEW(id));
 }
 
 RECT WorkArea()
@@ -132,13 +180,14 @@ RECT WorkArea()
     if (IsWindows9x())
         ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
     else
-        ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+        Unicode().systemParametersInfo(SPI_GETWORKAREA, 0, &area, 0);
     return area;
 }
 
 BOOL NextMessage(MSG &message)
 {
-    return IsWindows9x() ? ::GetMessageA(&message, nullptr, 0, 0) : ::GetMessageW(&message, nullptr, 0, 0);
+    return IsWindows9x() ? ::GetMessageA(&message, nullptr, 0, 0)
+                         : Unicode().getMessage(&message, nullptr, 0, 0);
 }
 
 void Dispatch(const MSG &message)
@@ -146,7 +195,7 @@ void Dispatch(const MSG &message)
     if (IsWindows9x())
         ::DispatchMessageA(&message);
     else
-        ::DispatchMessageW(&message);
+        Unicode().dispatchMessage(&message);
 }
 
 } // namespace sys

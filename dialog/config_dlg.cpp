@@ -1,5 +1,6 @@
 #include "config_dlg.h"
 
+#include "app/elevation.h"
 #include "resources/resource.h"
 #include "settings/settings.h"
 #include "texts/texts.h"
@@ -58,7 +59,8 @@ bool CConfigDlg::BringRunningToFront()
          window = ::FindWindowExA(nullptr, window, kDialogClass, caption.c_str())) {
         DWORD process = 0;
         ::GetWindowThreadProcessId(window, &process);
-        if (process == ::GetCurrentProcessId() || ::GetWindow(window, GW_OWNER))
+        // A dialog that is hidden is handing over to a copy started as administrator.
+        if (process == ::GetCurrentProcessId() || ::GetWindow(window, GW_OWNER) || !::IsWindowVisible(window))
             continue;
         if (::IsIconic(window))
             ::ShowWindow(window, SW_RESTORE);
@@ -71,12 +73,9 @@ bool CConfigDlg::BringRunningToFront()
 template <size_t row> void CConfigDlg::OnOptionClicked()
 {
     const Option &option = kOptions[row];
-    int &field = this->*option.field;
     // The check box has marked itself already; a value the file did not take is taken back.
-    if (StoreSetting(option.setting, 1 - field))
-        field = 1 - field;
-    else
-        CheckDlgButton(option.checkBox, CheckState(field));
+    if (!StoreSetting(option.setting, 1 - this->*option.field))
+        CheckDlgButton(option.checkBox, CheckState(this->*option.field));
 }
 
 template <size_t row> void CConfigDlg::OnInfoClicked()
@@ -171,24 +170,66 @@ void CConfigDlg::CheckLanguageButton(int shown) const
 
 void CConfigDlg::SwitchLanguage(int chosen)
 {
+    // Relabelled on every click, also on the language shown already.
     if (StoreSetting(kLanguage, chosen))
         ApplyLanguage(chosen);
     else
         CheckLanguageButton(language);
 }
 
-bool CConfigDlg::StoreSetting(const Setting &setting, int value) const
+bool CConfigDlg::StoreSetting(const Setting &setting, int value)
 {
     const WriteResult result = WriteSetting(setting, value);
-    if (!result)
-        ReportFault(IDS_WRITE_FAILED, result.error);
-    return static_cast<bool>(result);
+    if (result) {
+        ShowStored(result.stored);
+        return true;
+    }
+    if (result.error == ERROR_ACCESS_DENIED && sys::CouldStartAsAdministrator()) {
+        OfferStartAsAdministrator(result.error);
+        return false;
+    }
+    ReportFault(IDS_WRITE_FAILED, result.error);
+    return false;
+}
+
+// What the games read now, which another program may have changed since the dialog opened; a
+// hand-edited value counts as on, or as English, when it is not 0.
+void CConfigDlg::ShowStored(const StoredSettings &stored)
+{
+    for (const Option &option : kOptions) {
+        this->*option.field = stored[option.setting] != 0 ? 1 : 0;
+        CheckDlgButton(option.checkBox, CheckState(this->*option.field));
+    }
+    const int storedLanguage = stored[kLanguage] != 0 ? 1 : 0;
+    if (storedLanguage != language)
+        ApplyLanguage(storedLanguage);
+    CheckLanguageButton(language);
 }
 
 void CConfigDlg::ReportFault(UINT text, DWORD error) const
 {
-    MessageBox(LoadText(text, language) + L"\n\n" + sys::ErrorText(error), kCaption,
-               MB_OK | MB_ICONEXCLAMATION);
+    const std::wstring reason =
+        error == kErrorFileForm ? LoadText(IDS_FILE_FORM, language) : sys::ErrorText(error);
+    MessageBox(LoadText(text, language) + L"\n\n" + reason, kCaption, MB_OK | MB_ICONEXCLAMATION);
+}
+
+void CConfigDlg::OfferStartAsAdministrator(DWORD error)
+{
+    const std::wstring offer = LoadText(IDS_WRITE_FAILED, language) + L"\n\n" + sys::ErrorText(error) +
+                               L"\n\n" + LoadText(IDS_RESTART_AS_ADMIN, language);
+    if (MessageBox(offer, kCaption, MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
+        return;
+    // Hidden, the dialog is no longer the running one that a new start brings to the front: the
+    // new copy waits until this one has ended, and then opens its own.
+    ::ShowWindow(GetSafeHwnd(), SW_HIDE);
+    const DWORD started = sys::StartAsAdministrator(GetSafeHwnd());
+    if (started == ERROR_SUCCESS) {
+        EndDialog(IDOK);
+        return;
+    }
+    ::ShowWindow(GetSafeHwnd(), SW_SHOW);
+    if (started != ERROR_CANCELLED)
+        MessageBox(sys::ErrorText(started), kCaption, MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CConfigDlg::OnCancel()

@@ -5,6 +5,7 @@
 #include <cstddef>
 
 struct Setting;
+struct StoredSettings;
 
 // The configuration dialog: the language, the four work-arounds, their explanations and the
 // removal of the settings file. Every change is written to the file at the moment it is made.
@@ -32,12 +33,15 @@ private:
     // Stores the language and relabels the dialog, or leaves both as they were if it cannot.
     void SwitchLanguage(int chosen);
     void CheckLanguageButton(int language) const;
-    // Writes a setting; a write that does not reach the file is reported to the player in the
-    // dialog's language, and false returned.
-    bool StoreSetting(const Setting &setting, int value) const;
-    // A box in the dialog's language: what went wrong (a base text number), then the system's reason.
+    // Writes a setting and shows what the file holds then; a write that does not reach the file is
+    // reported to the player in the dialog's language, and false returned.
+    bool StoreSetting(const Setting &setting, int value);
+    void ShowStored(const StoredSettings &stored);
+    // A box in the dialog's language: what went wrong (a base text number), then the reason.
     void ReportFault(UINT text, DWORD error) const;
-
+    // The report of a write refused for want of rights that a start as administrator would give,
+    // with the offer of that start. Taken, it ends this dialog once the other copy is on its way.
+    void OfferStartAsAdministrator(DWORD error);
     void OnLangGerman() { SwitchLanguage(0); }
     void OnLangEnglish() { SwitchLanguage(1); }
     template <size_t row> void OnOptionClicked();

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include <string>
+#include <iterator>
 
 // The settings file that the games read. Its place is fixed: the games look nowhere else.
 inline constexpr char kSettingsPath[] = "c:\\dxerror.ini";
@@ -19,12 +19,29 @@ inline constexpr Setting kPagesync{"pagesync", 0};
 inline constexpr Setting kNosound{"nosound", 0};
 inline constexpr Setting kTrailbug{"trailbug", 0};
 
-// The outcome of a write: success, or the system error that kept the value out of the file.
+// All five, in one table.
+inline constexpr Setting kSettings[] = {kLanguage, kHighspeed, kPagesync, kNosound, kTrailbug};
+
+// What a profile reader, and so a game, reads for each of the five settings from one state of the
+// file, in the order of kSettings.
+struct StoredSettings {
+    int values[std::size(kSettings)] = {};
+
+    // The value of one of kSettings; any other setting is a wiring mistake and ends the program.
+    int operator[](const Setting &setting) const;
+};
+
+// Set in a WriteResult's error when the file's text is of a form in which the one key cannot be
+// set so that a profile reader reads it, with every other line kept as it is.
+inline constexpr DWORD kErrorFileForm = 0x20000000 | 1;
+
+// The outcome of a write: success, with what the file holds now, or the system error (or
+// kErrorFileForm) that kept the value out of the file.
 struct WriteResult {
     DWORD error = ERROR_SUCCESS;
+    StoredSettings stored;
 
     explicit operator bool() const { return error == ERROR_SUCCESS; }
-    std::wstring Reason() const;
 };
 
 // The stored integer, or the setting's fallback when the file, the section or the key is absent.
@@ -49,11 +66,15 @@ private:
     DWORD error_;
 };
 
-// Sets one key and leaves every other line of the file as it was. The file changes in one step:
-// anyone who opens it meanwhile, or after the program was ended at any moment, finds the whole old
-// file or the whole new one. A write that does not reach the file leaves the file unchanged and
-// says why. Running copies of the program write one at a time.
-// The value is written in decimal.
+// Sets one key and leaves every other byte of the file as it was: the key's value, or one line
+// added where the key is missing. Before the new bytes reach the file, a profile reader reads them
+// from a copy and must find the value; what it reads there for all five settings is returned.
+// A change that keeps the file's length is made in the file itself, in one write of the bytes that
+// differ; any other goes to a copy beside the file that then takes its place in one step, or,
+// where no copy can be made, is added at the file's end when it goes there. Anyone who opens the
+// file meanwhile, or after the program was ended at any moment, finds the old state or the new one.
+// A write that does not reach the file leaves the file unchanged and says why. Running copies of
+// the program write one at a time. The value is written in decimal.
 [[nodiscard]] WriteResult WriteSetting(const Setting &setting, int value);
 
 // Deletes the settings file; throws CFileException with the system's reason when it cannot.

@@ -1,7 +1,7 @@
 cmake_minimum_required(VERSION 3.25)
 # Kastru.exe is one file that a player can copy anywhere: a 32-bit Windows GUI program that needs
 # nothing but DLLs every Windows has.
-set(system_dlls kernel32.dll user32.dll gdi32.dll comctl32.dll msvcrt.dll advapi32.dll)
+set(system_dlls kernel32.dll user32.dll gdi32.dll comctl32.dll crtdll.dll msvcrt.dll advapi32.dll)
 
 execute_process(COMMAND "${OBJDUMP}" -p "${PROGRAM}" OUTPUT_VARIABLE headers RESULT_VARIABLE failed)
 if(failed)

@@ -130,6 +130,45 @@ TEST_F(ConfigDialog, ClickingTheSelectedLanguageWritesItAnyway)
     });
 }
 
+// Another program may delete or change the file while the dialog is open; after a write the
+// dialog shows what the file holds, which is what the games read.
+TEST_F(ConfigDialog, AfterAWriteTheDialogShowsWhatTheFileHolds)
+{
+    const struct {
+        const char *what;
+        std::string meanwhile;
+        int language;
+        bool highspeed;
+        bool nosound;
+    } cases[] = {
+        {"the file deleted", "", kEnglish, true, false},
+        {"the file rewritten", "[DirectX Errors]\r\nlanguage=0\r\nhighspeed=0\r\n", kGerman, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        settings_file::Write("[DirectX Errors]\r\nlanguage=0\r\nnosound=1\r\n");
+        Run({
+            [&] {
+                if (c.meanwhile.empty())
+                    settings_file::Clear();
+                else
+                    settings_file::Write(c.meanwhile);
+                driver.Click(IDC_OPT_TRAILBUG);
+            },
+            [&] {
+                ExpectLabels(c.language);
+                ExpectChecks({{IDC_LANG_GERMAN, c.language == kGerman},
+                              {IDC_LANG_ENGLISH, c.language == kEnglish},
+                              {IDC_OPT_HIGHSPEED, c.highspeed},
+                              {IDC_OPT_NOSOUND, c.nosound},
+                              {IDC_OPT_TRAILBUG, true}});
+                EXPECT_EQ(GetPrivateProfileIntA("DirectX Errors", "trailbug", 0, settings_file::kPath), 1u);
+                driver.Click(IDOK);
+            },
+        });
+    }
+}
+
 TEST_F(ConfigDialog, EachOptionTogglesAndIsWrittenAtOnce)
 {
     for (const OptionControls &option : kOptionControls) {

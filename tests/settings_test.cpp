@@ -1,9 +1,15 @@
 #include "settings/settings.h"
 
 #include "app/file_exception.h"
+#include "app/system.h"
+#include "process.h"
 #include "settings_file.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -71,7 +77,7 @@ TEST_F(SettingsWrite, AFailedWriteSaysWhyAndLeavesTheFileAsItWas)
     WriteResult result = WriteSetting(kNosound, 1);
     EXPECT_FALSE(result);
     EXPECT_EQ(result.error, static_cast<DWORD>(ERROR_ACCESS_DENIED));
-    EXPECT_FALSE(result.Reason().empty());
+    EXPECT_FALSE(sys::ErrorText(result.error).empty());
     EXPECT_TRUE(GetFileAttributesA(settings_file::kPath) & FILE_ATTRIBUTE_DIRECTORY);
     settings_file::Clear();
 
@@ -82,7 +88,7 @@ TEST_F(SettingsWrite, AFailedWriteSaysWhyAndLeavesTheFileAsItWas)
         result = WriteSetting(kNosound, 1);
         EXPECT_FALSE(result);
         EXPECT_EQ(result.error, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
-        EXPECT_FALSE(result.Reason().empty());
+        EXPECT_FALSE(sys::ErrorText(result.error).empty());
     }
     EXPECT_EQ(settings_file::Read(), before);
 }
@@ -99,11 +105,49 @@ TEST_F(SettingsWrite, AValueThatFailedIsNotWrittenLaterWithAnotherKey)
     EXPECT_EQ(settings_file::Read(), "[DirectX Errors]\r\nlanguage=0\r\npagesync=1\r\n");
 }
 
-// The new file takes the old one's place with its attributes; a copy that an ended write left
-// beside the file, whatever its attributes, goes with the next write, and no write leaves one.
+// A small file of the test's own, and what one holds.
+void PutText(const char *path, const std::string &text)
+{
+    const HANDLE file =
+        CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
+    DWORD written = 0;
+    WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+std::string TextOf(const char *path)
+{
+    const HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    char held[64] = {};
+    DWORD got = 0;
+    ReadFile(file, held, sizeof held, &got, nullptr);
+    CloseHandle(file);
+    return std::string(held, got);
+}
+
+// Every file in c:\ named as a write names its copies.
+std::vector<std::string> CopiesBeside()
+{
+    std::vector<std::string> copies;
+    WIN32_FIND_DATAA found;
+    const HANDLE search = FindFirstFileA("c:\\dxerror.*.new", &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return copies;
+    do
+        copies.push_back(found.cFileName);
+    while (FindNextFileA(search, &found));
+    FindClose(search);
+    return copies;
+}
+
+// A change of length takes the old file's place with its attributes, and leaves no copy beside
+// it. What stands at a name like a copy's, or at the name that earlier versions used for theirs,
+// is no business of a write: a file there stays as it is, and a link there (under Wine, deleting a
+// link deletes what it points to) harms nothing.
 TEST_F(SettingsWrite, TheFileKeepsItsAttributesAndNoCopyStaysBeside)
 {
-    const char *copy = "c:\\dxerror.new";
+    const char *const planted[] = {"c:\\dxerror.1a2b-7.new", "c:\\dxerror.new"};
     const std::string before = "[DirectX Errors]\r\nlanguage=0\r\n";
     const DWORD kinds[] = {FILE_ATTRIBUTE_ARCHIVE, FILE_ATTRIBUTE_HIDDEN,
                            FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_HIDDEN};
@@ -113,18 +157,116 @@ TEST_F(SettingsWrite, TheFileKeepsItsAttributesAndNoCopyStaysBeside)
         settings_file::Write(before);
         ASSERT_TRUE(SetFileAttributesA(settings_file::kPath, attributes));
         const DWORD kept = GetFileAttributesA(settings_file::kPath);
-        const HANDLE stale =
-            CreateFileA(copy, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        ASSERT_NE(stale, INVALID_HANDLE_VALUE);
-        CloseHandle(stale);
-        SetFileAttributesA(copy, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
+        for (const char *path : planted)
+            ASSERT_NO_FATAL_FAILURE(PutText(path, "kept"));
+        const std::vector<std::string> copiesBefore = CopiesBeside();
 
         ASSERT_TRUE(WriteSetting(kNosound, 1));
         EXPECT_EQ(settings_file::Read(), before + "nosound=1\r\n");
         EXPECT_EQ(GetFileAttributesA(settings_file::kPath), kept);
-        EXPECT_EQ(GetFileAttributesA(copy), INVALID_FILE_ATTRIBUTES) << "a copy stayed beside the file";
+        EXPECT_EQ(CopiesBeside(), copiesBefore) << "a copy stayed beside the file, or one planted went";
+        for (const char *path : planted) {
+            EXPECT_EQ(TextOf(path), "kept") << path << " was touched";
+            DeleteFileA(path);
+        }
         SetFileAttributesA(settings_file::kPath, FILE_ATTRIBUTE_NORMAL);
     }
+}
+
+// Links to a file of someone else's, where a copy could be named and at the name that earlier
+// versions used for theirs: writes of every kind go past them, and the file they point to stays.
+TEST_F(SettingsWrite, ALinkWhereACopyCouldStandHarmsNothing)
+{
+    const char *target = "c:\\kastru-someone-elses.txt";
+    const char *const links[] = {"c:\\dxerror.new", "c:\\dxerror.left-1.new"};
+    ASSERT_NO_FATAL_FAILURE(PutText(target, "theirs"));
+    for (const char *link : links) {
+        const std::string command = "/bin/ln -s \"" + UnixPath(L"c:\\kastru-someone-elses.txt") + "\" \"" +
+                                    UnixPath(L"c:\\") + "/" + (std::strrchr(link, '\\') + 1) + "\"";
+        ASSERT_TRUE(StartLinuxProgram(command)) << command;
+        for (int tries = 0; tries < 500 && GetFileAttributesA(link) == INVALID_FILE_ATTRIBUTES; ++tries)
+            Sleep(10);
+        ASSERT_NE(GetFileAttributesA(link), INVALID_FILE_ATTRIBUTES) << command << " did not take effect";
+    }
+    settings_file::Write("[DirectX Errors]\r\nlanguage=0\r\n");
+    ASSERT_TRUE(WriteSetting(kNosound, 1));
+    ASSERT_TRUE(WriteSetting(kNosound, 0));
+    ASSERT_TRUE(WriteSetting(kPagesync, 1));
+    const HANDLE kept =
+        CreateFileA(target, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    char held[8] = {};
+    DWORD got = 0;
+    ReadFile(kept, held, sizeof held, &got, nullptr);
+    CloseHandle(kept);
+    EXPECT_EQ(std::string(held, got), "theirs") << "the file behind the links changed or went";
+    // Taken away on the Linux side: deleting a link from Windows deletes what it points to.
+    for (const char *link : links) {
+        StartLinuxProgram("/bin/rm -f \"" + UnixPath(L"c:\\") + "/" + (std::strrchr(link, '\\') + 1) + "\"");
+        for (int tries = 0; tries < 500 && GetFileAttributesA(link) != INVALID_FILE_ATTRIBUTES; ++tries)
+            Sleep(10);
+    }
+    DeleteFileA(target);
+}
+
+// UTF-16, with its mark in either order, keeps its form; without a mark the platform's reader
+// takes the file for ANSI, and the write either goes in so that the reader finds the value, with
+// every old byte kept, or is refused and the file kept whole. Nothing is replaced.
+TEST_F(SettingsWrite, UnicodeFilesKeepTheirForm)
+{
+    const auto utf16 = [](const std::string &ascii, bool bigEndian) {
+        std::string bytes;
+        for (const char c : ascii)
+            bigEndian ? bytes.append({'\0', c}) : bytes.append({c, '\0'});
+        return bytes;
+    };
+    const std::string text = "[DirectX Errors]\r\nlanguage=0\r\nnosound=0\r\n";
+    const struct {
+        const char *what;
+        std::string before;
+        std::string after;
+    } marked[] = {
+        {"UTF-16", "\xFF\xFE" + utf16(text, false),
+         "\xFF\xFE" + utf16("[DirectX Errors]\r\nlanguage=0\r\nnosound=1\r\n", false)},
+        {"UTF-16, big end first", "\xFE\xFF" + utf16(text, true),
+         "\xFE\xFF" + utf16("[DirectX Errors]\r\nlanguage=0\r\nnosound=1\r\n", true)},
+    };
+    for (const auto &c : marked) {
+        SCOPED_TRACE(c.what);
+        settings_file::Write(c.before);
+        const WriteResult result = WriteSetting(kNosound, 1);
+        ASSERT_TRUE(result) << sys::ErrorText(result.error);
+        EXPECT_EQ(settings_file::Read(), c.after);
+        EXPECT_EQ(ReadSetting(kNosound), 1);
+        EXPECT_EQ(ReadSetting(kLanguage), 0);
+    }
+
+    const std::string unmarked = utf16(text, false);
+    settings_file::Write(unmarked);
+    const WriteResult result = WriteSetting(kNosound, 1);
+    const std::string now = settings_file::Read().value_or("");
+    if (result) {
+        EXPECT_TRUE(now.starts_with(unmarked)) << "the old bytes changed";
+        EXPECT_EQ(ReadSetting(kNosound), 1);
+    } else {
+        EXPECT_EQ(result.error, kErrorFileForm);
+        EXPECT_EQ(now, unmarked);
+    }
+}
+
+// A change of the same length is made in the file itself, so the file stays the one it was: a
+// second name of it (a hard link, as a player who shares one file between prefixes makes it) sees
+// every such change.
+TEST_F(SettingsWrite, AChangeInPlaceKeepsTheFilesOtherNames)
+{
+    const char *shared = "c:\\kastru-shared.ini";
+    settings_file::Write("[DirectX Errors]\r\nnosound=0\r\n");
+    DeleteFileA(shared);
+    ASSERT_TRUE(CreateHardLinkA(shared, settings_file::kPath, nullptr)) << GetLastError();
+    for (const int value : {1, 0, 1}) {
+        ASSERT_TRUE(WriteSetting(kNosound, value));
+        EXPECT_EQ(GetPrivateProfileIntA("DirectX Errors", "nosound", -1, shared), static_cast<UINT>(value));
+    }
+    DeleteFileA(shared);
 }
 
 DWORD WINAPI CloseSoon(void *file)

@@ -1,6 +1,7 @@
 // No text of the dialog is cut: every label, caption and explanation fits its control, laid out
 // in the control's own font, in both languages. The session's scale is KASTRU_DPI (96 unless set);
 // the test runs once in the common session and once in one at 144 DPI.
+#include "app/system.h"
 #include "resources/resource.h"
 
 #include "dialog_view.h"
@@ -164,6 +165,52 @@ TEST_P(TextFit, EveryTextFitsItsControl)
     EXPECT_EQ(RunConfigDialog(driver, steps), IDOK);
     // The prompt and the four explanations: each INFO button showed a text of its own.
     EXPECT_EQ(explanations.size(), 5u);
+}
+
+struct Report {
+    std::wstring text;
+};
+
+DWORD WINAPI ShowReport(void *report)
+{
+    ::MessageBoxW(nullptr, static_cast<Report *>(report)->text.c_str(), kDialogCaption,
+                  MB_YESNO | MB_ICONEXCLAMATION);
+    return 0;
+}
+
+// The reports the dialog gives, the longest of each kind, fit the message box that shows them.
+// Each box runs on a thread of its own, as the dialog's would in its own modal loop.
+TEST_P(TextFit, EveryReportFitsItsBox)
+{
+    const int language = GetParam().index;
+    const std::wstring failed = ExpectedText(IDS_WRITE_FAILED, language) + L"\n\n";
+    Report reports[] = {
+        {failed + ExpectedText(IDS_FILE_FORM, language)},
+        {failed + sys::ErrorText(ERROR_ACCESS_DENIED) + L"\n\n" +
+         ExpectedText(IDS_RESTART_AS_ADMIN, language)},
+        {ExpectedText(IDS_READ_FAILED, language) + L"\n\n" + sys::ErrorText(ERROR_SHARING_VIOLATION)},
+        {ExpectedText(IDS_REMOVE_CONFIRM, language)},
+    };
+    for (Report &report : reports) {
+        const HANDLE thread = ::CreateThread(nullptr, 0, ShowReport, &report, 0, nullptr);
+        ASSERT_NE(thread, nullptr);
+        HWND text = nullptr;
+        HWND box = nullptr;
+        for (int tries = 0; tries < 1000 && !text; ++tries) {
+            ::Sleep(5);
+            box = ::FindWindowW(L"#32770", kDialogCaption);
+            for (HWND child = box ? ::GetWindow(box, GW_CHILD) : nullptr; child;
+                 child = ::GetWindow(child, GW_HWNDNEXT))
+                text = WindowText(child) == report.text ? child : text;
+        }
+        EXPECT_NE(text, nullptr) << "no box shows the report";
+        if (text)
+            ExpectFits(text);
+        if (box)
+            ::PostMessageW(::GetDlgItem(box, IDNO), BM_CLICK, 0, 0);
+        EXPECT_EQ(::WaitForSingleObject(thread, 10000), WAIT_OBJECT_0) << "the box did not close";
+        ::CloseHandle(thread);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, TextFit,

@@ -77,6 +77,15 @@ constexpr struct {
          L"der Inhalt der Datei."},
     {33,
      L"c:\\dxerror.ini cannot be read. What this dialog shows are the defaults, not what the file holds."},
+    {34,
+     L"Die Datei hat eine Form, in der dieses Programm die Einstellung nicht so \u00e4ndern kann, dass die "
+     L"Spiele sie lesen. Die Datei blieb, wie sie war."},
+    {35,
+     L"The file has a form in which this program cannot change the setting so that the games read it. The "
+     L"file was left as it was."},
+    {36, L"Als Administrator gestartet, kann dieses Programm die Einstellung speichern. Soll es als "
+         L"Administrator neu starten?"},
+    {37, L"Started as administrator, this program can save the setting. Start it again as administrator?"},
 };
 
 TEST(TextTable, EveryTextComesBackExactly)
@@ -108,7 +117,8 @@ TEST(TextLookup, GermanTakesTheBaseNumberEnglishTheNext)
     const UINT bases[] = {IDS_DESCRIPTION,    IDS_LANGUAGE_CAPTION, IDS_HIGHSPEED_LABEL, IDS_HIGHSPEED_INFO,
                           IDS_PAGESYNC_LABEL, IDS_PAGESYNC_INFO,    IDS_NOSOUND_LABEL,   IDS_NOSOUND_INFO,
                           IDS_TRAILBUG_LABEL, IDS_TRAILBUG_INFO,    IDS_OPTIONS_CAPTION, IDS_INFO_PROMPT,
-                          IDS_REMOVE_BUTTON,  IDS_REMOVE_CONFIRM,   IDS_WRITE_FAILED,    IDS_READ_FAILED};
+                          IDS_REMOVE_BUTTON,  IDS_REMOVE_CONFIRM,   IDS_WRITE_FAILED,    IDS_READ_FAILED,
+                          IDS_FILE_FORM,      IDS_RESTART_AS_ADMIN};
     for (UINT base : bases) {
         EXPECT_EQ(LoadText(base, kGerman), kTexts[base - 1].text) << "base " << base;
         EXPECT_EQ(LoadText(base, kEnglish), kTexts[base].text) << "base " << base;

@@ -27,29 +27,15 @@ from e2e_test import (
     TRAIL_INFO_GERMAN,
 )
 
+EXPORTS_FOLDER = pathlib.Path(__file__).resolve().parent.parent / "exports"
+
 # The Unicode functions that Windows 95, 98 and ME do implement.
-IMPLEMENTED_ON_9X = {
-    "MessageBoxW",
-    "MessageBoxExW",
-    "lstrlenW",
-    "FindResourceW",
-    "FindResourceExW",
-    "EnumResourceLanguagesW",
-    "EnumResourceNamesW",
-    "EnumResourceTypesW",
-    "GetCommandLineW",
-    "TextOutW",
-    "ExtTextOutW",
-    "GetTextExtentPointW",
-    "GetTextExtentPoint32W",
-    "GetCharWidthW",
-}
+IMPLEMENTED_ON_9X = set((EXPORTS_FOLDER / "unicode-on-95.txt").read_text(encoding="ascii").split())
 
 # What Windows XP's system DLLs export: a function is a Unicode one when it ends in W and its DLL
 # exports the same name ending in A.
 EXPORTS = {
-    path.stem: set(path.read_text(encoding="ascii").split())
-    for path in (pathlib.Path(__file__).resolve().parent.parent / "xp-exports").glob("*.txt")
+    path.stem: set(path.read_text(encoding="ascii").split()) for path in (EXPORTS_FOLDER / "winxp").glob("*.txt")
 }
 
 

@@ -1,6 +1,7 @@
 // What happens while a write is under way, with real processes: a writer or the real dialog ended at
 // random moments, a game reading all the while, two writers, two starts of the program. Each case
 // counts damaged files, missed keys, lost writes and false reports, and expects none.
+#include "app/system.h"
 #include "resources/resource.h"
 #include "settings/settings.h"
 
@@ -18,7 +19,18 @@
 
 namespace {
 
-constexpr char kCopy[] = "c:\\dxerror.new";
+// The copies a change of length writes beside the file before it takes the file's place.
+constexpr char kCopies[] = "c:\\dxerror.*.new";
+
+bool CopyBeside()
+{
+    WIN32_FIND_DATAA found;
+    const HANDLE search = FindFirstFileA(kCopies, &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return false;
+    FindClose(search);
+    return true;
+}
 
 uint32_t Seed()
 {
@@ -48,19 +60,6 @@ std::string BigFile(const char *pagesync)
     return file.append("; the end of the file\r\n");
 }
 
-// The dialog of the program's process `id`: the window of its class and caption without an owner.
-HWND DialogOf(DWORD id)
-{
-    for (HWND window = FindWindowExW(nullptr, nullptr, L"#32770", kDialogCaption); window;
-         window = FindWindowExW(nullptr, window, L"#32770", kDialogCaption)) {
-        DWORD process = 0;
-        GetWindowThreadProcessId(window, &process);
-        if ((id == 0 || process == id) && !GetWindow(window, GW_OWNER) && IsWindowVisible(window))
-            return window;
-    }
-    return nullptr;
-}
-
 int CountDialogs()
 {
     int dialogs = 0;
@@ -68,17 +67,6 @@ int CountDialogs()
          window = FindWindowExW(nullptr, window, L"#32770", kDialogCaption))
         dialogs += !GetWindow(window, GW_OWNER) && IsWindowVisible(window);
     return dialogs;
-}
-
-HWND WaitForDialog(DWORD id)
-{
-    for (int tries = 0; tries < 2000; ++tries) {
-        if (const HWND dialog = DialogOf(id))
-            return dialog;
-        Sleep(5);
-    }
-    ADD_FAILURE() << "the dialog of process " << id << " did not appear";
-    return nullptr;
 }
 
 std::string ResultOf(const char *path)
@@ -103,13 +91,7 @@ protected:
     void SetUp() override
     {
         SettingsFileTest::SetUp();
-        DeleteFileA(kCopy);
         std::printf("seed %u (KASTRU_SEED=n replays)\n", Seed());
-    }
-    void TearDown() override
-    {
-        DeleteFileA(kCopy);
-        SettingsFileTest::TearDown();
     }
 
     // The file is the old one or the new one, whole; counts it otherwise.
@@ -151,11 +133,11 @@ TEST_F(Concurrency, AWriterEndedAtRandomMomentsLeavesTheOldFileOrTheNew)
         CloseHandle(mapping);
         ExpectOneOf(off, on, damaged);
     }
-    // A copy left behind by a writer that was ended is cleaned up by the next write.
+    // Changes in place make no copy that an ended writer could leave behind.
     const bool was = settings_file::Read() == on;
     ASSERT_TRUE(WriteSetting(kPagesync, was ? 0 : 1));
     EXPECT_EQ(settings_file::Read(), was ? off : on);
-    EXPECT_EQ(GetFileAttributesA(kCopy), INVALID_FILE_ATTRIBUTES) << "a copy was left behind";
+    EXPECT_FALSE(CopyBeside()) << "a copy was left behind";
     std::printf("%d writers ended, %d of them in the middle of a write: %d damaged files\n", kills, hits,
                 damaged);
     EXPECT_GT(hits, kills / 2) << "too few ends hit a write to prove anything";
@@ -173,7 +155,7 @@ TEST_F(Concurrency, TheDialogEndedDuringAClickLeavesTheOldFileOrTheNew)
     for (int round = 0; round < kills; ++round) {
         const std::string before = settings_file::Read().value_or("");
         const Process program("\"" + BesideThisProgram("Kastru.exe") + "\"");
-        const HWND dialog = WaitForDialog(program.id());
+        const HWND dialog = WaitForProgramDialog(program.id());
         ASSERT_NE(dialog, nullptr);
         PostMessageA(GetDlgItem(dialog, IDC_OPT_PAGESYNC), BM_CLICK, 0, 0);
         Sleep(random.Below(60));
@@ -221,6 +203,45 @@ TEST_F(Concurrency, AGameReadingAllTheWhileMissesNoKey)
     EXPECT_EQ(strange, 0);
 }
 
+// A program that opens every new or changed file for a moment, as a virus scanner or an indexer
+// does, with any sharing: writes that change the file in place and writes that add a line (through
+// a copy) wait for it, and none fails.
+TEST_F(Concurrency, AProgramThatOpensEveryChangedFileForAMomentFailsNoWrite)
+{
+    const std::string without = "[DirectX Errors]\r\nlanguage=1\r\n[Sound]\r\nvolume=8\r\n";
+    settings_file::Write(without);
+    const std::string stop = "kastru-stop-" + std::to_string(GetCurrentProcessId());
+    const HANDLE stopEvent = CreateEventA(nullptr, TRUE, FALSE, stop.c_str());
+    const char *result = "c:\\kastru-scanner.txt";
+    const Process scanner("\"" + BesideThisProgram("settings_worker.exe") + "\" scan " +
+                          std::to_string(Seed()) + " " + stop + " " + result);
+    Sleep(200);
+    int failed = 0;
+    const int writes = 40;
+    for (int i = 0; i < writes; ++i) {
+        // Every fourth write adds the key's line again; the others change its value in place.
+        if (i % 4 == 0) {
+            for (int tries = 0; tries < 500 && !settings_file::TryWrite(without); ++tries)
+                Sleep(2);
+        }
+        const WriteResult written = WriteSetting(kNosound, i % 2);
+        if (!written || ReadSetting({kNosound.key, -1}) != i % 2) {
+            ++failed;
+            ADD_FAILURE() << "write " << i << ": "
+                          << (written ? L"the file does not hold it" : sys::ErrorText(written.error));
+        }
+    }
+    SetEvent(stopEvent);
+    EXPECT_EQ(scanner.Wait(20000), 0u);
+    CloseHandle(stopEvent);
+    long opened = -1;
+    std::sscanf(ResultOf(result).c_str(), "%ld", &opened);
+    std::printf("%d writes while another program opened %ld changed files for a moment: %d failed\n", writes,
+                opened, failed);
+    EXPECT_GE(opened, writes / 2) << "the scanner hardly looked";
+    EXPECT_EQ(failed, 0);
+}
+
 TEST_F(Concurrency, TwoWritersLoseNothing)
 {
     std::string expected = BigFile("0");
@@ -259,7 +280,7 @@ TEST_F(Concurrency, ASecondStartShowsTheRunningDialogAndEnds)
 {
     settings_file::Write("[DirectX Errors]\r\nlanguage=1\r\n");
     const Process first("\"" + BesideThisProgram("Kastru.exe") + "\"");
-    const HWND dialog = WaitForDialog(first.id());
+    const HWND dialog = WaitForProgramDialog(first.id());
     ASSERT_NE(dialog, nullptr);
     SetForegroundWindow(GetDesktopWindow());
 
@@ -268,7 +289,7 @@ TEST_F(Concurrency, ASecondStartShowsTheRunningDialogAndEnds)
         const Process second("\"" + BesideThisProgram("Kastru.exe") + "\"");
         DWORD code = STILL_ACTIVE;
         for (int tries = 0; tries < 2000 && code == STILL_ACTIVE; ++tries) {
-            secondDialogs += DialogOf(second.id()) != nullptr;
+            secondDialogs += ProgramDialog(second.id()) != nullptr;
             code = second.Wait(5);
         }
         EXPECT_EQ(code, 0u) << "the second start did not end";
@@ -301,7 +322,7 @@ TEST_F(Concurrency, TwoStartsAtOnceShowOneDialog)
     for (int round = 0; round < 5; ++round) {
         const Process first("\"" + BesideThisProgram("Kastru.exe") + "\"");
         const Process second("\"" + BesideThisProgram("Kastru.exe") + "\"");
-        ASSERT_NE(WaitForDialog(0), nullptr);
+        ASSERT_NE(WaitForProgramDialog(0), nullptr);
         // Whichever started first shows the dialog; the other ends.
         int ended = 0;
         for (int tries = 0; tries < 1000 && ended == 0; ++tries) {

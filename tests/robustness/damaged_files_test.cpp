@@ -1,6 +1,9 @@
 #include "resources/resource.h"
 
+#include "app/system.h"
+
 #include "dialog_view.h"
+#include "faults.h"
 #include "profile_view.h"
 #include "random_settings_file.h"
 #include "settings_file.h"
@@ -47,11 +50,30 @@ GamesRead ReadAsTheGamesDo()
     return read;
 }
 
+// With KASTRU_DRIVE_READ_ONLY set (in a session without root's override of file permissions), the
+// drive c: takes no new files while the dialog runs: a change of the file's length that does not go
+// at its end cannot be made, and is refused with the system's reason.
+bool DriveReadOnly()
+{
+    return std::getenv("KASTRU_DRIVE_READ_ONLY") != nullptr;
+}
+
 class DamagedFiles : public SettingsFileTest {
 protected:
+    void TearDown() override
+    {
+        if (DriveReadOnly()) {
+            SetDriveWritable(true);
+            RemoveProbesLeftBehind();
+        }
+        SettingsFileTest::TearDown();
+    }
+
     void CheckCase(uint32_t seed, const RandomSettingsFile &file);
 
     DialogDriver driver;
+    int landed = 0;
+    int refused = 0;
 };
 
 void DamagedFiles::CheckCase(uint32_t seed, const RandomSettingsFile &file)
@@ -86,24 +108,48 @@ void DamagedFiles::CheckCase(uint32_t seed, const RandomSettingsFile &file)
     SCOPED_TRACE("toggled " + key + " to " + value);
 
     const ProfileView before = ProfileView::Read();
+    if (DriveReadOnly()) {
+        ASSERT_NO_FATAL_FAILURE(SetDriveWritable(false));
+    }
+    bool wasRefused = false;
     RunConfigDialog(driver,
                     {
                         [&] { driver.Click(control); },
                         [&] {
                             if (const auto box = driver.OpenMessageBox()) {
-                                ADD_FAILURE()
+                                wasRefused = true;
+                                // Refused only for want of a place for the copy, and truly.
+                                EXPECT_TRUE(DriveReadOnly())
                                     << "the toggle was refused: " << ::testing::PrintToString(box->text);
+                                EXPECT_EQ(box->text, ExpectedText(IDS_WRITE_FAILED, shown.language) +
+                                                         L"\n\n" + sys::ErrorText(ERROR_ACCESS_DENIED));
                                 driver.Answer(IDOK);
                                 ::EndDialog(driver.dialog(), IDABORT);
-                            } else {
-                                EXPECT_EQ(driver.Checked(control), language || !shown.options[choice]);
-                                driver.Click(IDOK);
+                                return;
                             }
+                            EXPECT_EQ(driver.Checked(control), language || !shown.options[choice]);
+                            // The dialog shows what the games now read, all five.
+                            const Shown now = ReadShown(driver);
+                            const GamesRead read = ReadAsTheGamesDo();
+                            EXPECT_EQ(now.language, read.language != 0 ? 1 : 0);
+                            for (size_t i = 0; i < std::size(kOptionControls); ++i)
+                                EXPECT_EQ(now.options[i], read.options[i] != 0) << kOptionControls[i].key;
+                            driver.Click(IDOK);
                         },
                     });
-    const ProfileView after = ProfileView::Read();
-    ExpectOnlyKeyChanged(before, after, key, value);
-    ExpectCommentsKept(file.comments, settings_file::Read().value_or(""));
+    if (DriveReadOnly()) {
+        ASSERT_NO_FATAL_FAILURE(SetDriveWritable(true));
+    }
+    const std::string now = settings_file::Read().value_or("");
+    if (wasRefused) {
+        ++refused;
+        EXPECT_EQ(now, file.bytes) << "a refused write changed the file";
+        return;
+    }
+    ++landed;
+    ExpectOneLineChanged(file.bytes, now, key, value);
+    ExpectOnlyKeyChanged(before, ProfileView::Read(), key, value);
+    ExpectCommentsKept(file.comments, now);
 }
 
 TEST_F(DamagedFiles, OpenShowsWhatTheGamesReadOkKeepsEveryByteAndAToggleChangesOnlyItsKey)
@@ -127,6 +173,12 @@ TEST_F(DamagedFiles, OpenShowsWhatTheGamesReadOkKeepsEveryByteAndAToggleChangesO
             ADD_FAILURE() << "stopping after five failed cases";
             break;
         }
+    }
+    std::printf("%d toggles landed, %d were refused\n", landed, refused);
+    // Where c:\\ takes no files, the changes in place and at the end land, and the others do not.
+    if (DriveReadOnly() && Seeds().size() > 1) {
+        EXPECT_GT(landed, 0);
+        EXPECT_GT(refused, 0);
     }
 }
 

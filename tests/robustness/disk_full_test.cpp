@@ -121,10 +121,9 @@ TEST_F(DiskFull, AWriteLandsWholeOrLeavesEveryByte)
 }
 
 // The limit falls among the comment lines at the file's end, at every byte of them, in a file in
-// the profile functions' own form (which a write makes a line longer) and in one edited by hand
-// with bare line feeds (which a write makes a byte longer for every line): either the whole new
-// file is there with every comment, or the write is refused with the system's reason and the file
-// keeps every byte. Nothing cut is reported as saved.
+// the profile functions' own form and in one edited by hand with bare line feeds: either the whole
+// new file is there, one line longer, or the write is refused with the system's reason and the
+// file keeps every byte. Nothing cut is reported as saved.
 TEST_F(DiskFull, ACutBeforeTheCommentsAtTheEndIsNoSave)
 {
     const DWORD noRoom = ErrorPastTheLimit();
@@ -154,9 +153,11 @@ TEST_F(DiskFull, ACutBeforeTheCommentsAtTheEndIsNoSave)
             const std::string now = settings_file::Read().value_or("");
             if (result) {
                 ++landed;
-                const std::vector<std::string> comments = CommentLines(now);
+                // The one line after the section's last, in the file's own line ends.
+                std::string expected = file;
+                expected.insert(expected.find("[Other]"), "nosound=1" + end);
                 const bool whole =
-                    comments == CommentLines(tail) && now.ends_with("; keep these\r\n") &&
+                    now == expected &&
                     GetPrivateProfileIntA("DirectX Errors", "nosound", -1, settings_file::kPath) == 1 &&
                     GetPrivateProfileIntA("DirectX Errors", "language", -1, settings_file::kPath) == 0;
                 falseReports += !whole;

@@ -1,8 +1,10 @@
 #include "faults.h"
 
 #include "dialog_view.h"
+#include "process.h"
 #include "settings_file.h"
 
+#include "app/system.h"
 #include "resources/resource.h"
 #include "settings/settings.h"
 
@@ -108,7 +110,7 @@ void RunOne(DialogDriver &driver, const Fault &fault, Action action)
         else
             ExpectReport(driver.Answer(IDOK), kDialogCaption,
                          ExpectedText(IDS_WRITE_FAILED, before.language) + L"\n\n" +
-                             WriteResult{fault.writeError}.Reason());
+                             sys::ErrorText(fault.writeError));
     });
     steps.push_back([&] {
         EXPECT_TRUE(::IsWindowVisible(driver.dialog())) << "the dialog closed";
@@ -174,4 +176,45 @@ void ExpectFaultReportedAndSurvived(DialogDriver &driver, const Fault &fault)
         SCOPED_TRACE(std::string(fault.what) + ", " + Name(action));
         RunOne(driver, fault, action);
     }
+}
+
+// Whether the test may create a file in c:\ now. Each probe has a name of its own: one whose
+// removal met the change of rights stays behind, and would make the next probe fail.
+bool DriveWritable()
+{
+    static int probes = 0;
+    const std::string name = "c:\\kastru-probe-" + std::to_string(++probes) + ".tmp";
+    const HANDLE probe =
+        CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(probe);
+    DeleteFileA(name.c_str());
+    return true;
+}
+
+void RemoveProbesLeftBehind()
+{
+    WIN32_FIND_DATAA found;
+    const HANDLE search = FindFirstFileA("c:\\kastru-probe-*.tmp", &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do
+        DeleteFileA((std::string("c:\\") + found.cFileName).c_str());
+    while (FindNextFileA(search, &found));
+    FindClose(search);
+}
+
+// Takes away, or gives back, the owner's right to change c:\ on the Linux side. Wine starts Linux
+// programs too, but cannot wait for one to end, so this waits for the effect.
+void SetDriveWritable(bool writable)
+{
+    const std::string drive = UnixPath(L"c:\\");
+    ASSERT_FALSE(drive.empty()) << "not under Wine";
+    const std::string command =
+        std::string("/bin/chmod ") + (writable ? "u+w" : "a-w") + " \"" + drive + "\"";
+    ASSERT_TRUE(StartLinuxProgram(command)) << command;
+    for (int tries = 0; tries < 500 && DriveWritable() != writable; ++tries)
+        Sleep(10);
+    ASSERT_EQ(DriveWritable(), writable) << command << " did not take effect";
 }

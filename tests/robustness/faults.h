@@ -26,3 +26,12 @@ struct Fault {
 // told in a box, the controls and the file are as they were, and once the fault is gone the same
 // action works.
 void ExpectFaultReportedAndSurvived(DialogDriver &driver, const Fault &fault);
+
+// Whether the test may create a file in c:\ now.
+bool DriveWritable();
+// Takes away, or gives back, the right to make files in c:\ (on the Linux side: in a session
+// without root's override of file permissions, as for a player who is not root); waits until it
+// takes effect.
+void SetDriveWritable(bool writable);
+// The probe files that DriveWritable could not remove after a change of rights.
+void RemoveProbesLeftBehind();

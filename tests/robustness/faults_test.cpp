@@ -1,3 +1,4 @@
+#include "app/system.h"
 #include "resources/resource.h"
 #include "settings/settings.h"
 
@@ -72,7 +73,7 @@ TEST_F(Faults, AFileThatCannotBeReadWhenTheDialogOpensIsReported)
                                          ASSERT_TRUE(box) << "the player was not told";
                                          EXPECT_EQ(box->caption, kDialogCaption);
                                          EXPECT_EQ(box->text, ExpectedText(IDS_READ_FAILED, kEnglish) +
-                                                                  L"\n\n" + WriteResult{c.error}.Reason());
+                                                                  L"\n\n" + sys::ErrorText(c.error));
                                          EXPECT_EQ(box->buttons, std::vector<int>{IDOK});
                                      }
                                      if (box)

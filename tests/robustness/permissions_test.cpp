@@ -2,69 +2,25 @@
 // so that a read-only file and a directory that allows no changes stop the program as they stop a
 // player who is not root.
 
+#include "resources/resource.h"
+
+#include "dialog_view.h"
 #include "faults.h"
+#include "process.h"
+#include "random_settings_file.h"
 #include "settings_file.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
 constexpr char kGermanFile[] = "; the player's own\r\n[DirectX Errors]\r\nlanguage=0\r\nnosound=1\r\n";
-
-// Whether the test may create a file in c:\ now. Each probe has a name of its own: one whose
-// removal met the change of rights stays behind, and would make the next probe fail.
-bool DriveWritable()
-{
-    static int probes = 0;
-    const std::string name = "c:\\kastru-probe-" + std::to_string(++probes) + ".tmp";
-    const HANDLE probe =
-        CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (probe == INVALID_HANDLE_VALUE)
-        return false;
-    CloseHandle(probe);
-    DeleteFileA(name.c_str());
-    return true;
-}
-
-void RemoveProbesLeftBehind()
-{
-    WIN32_FIND_DATAA found;
-    const HANDLE search = FindFirstFileA("c:\\kastru-probe-*.tmp", &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return;
-    do
-        DeleteFileA((std::string("c:\\") + found.cFileName).c_str());
-    while (FindNextFileA(search, &found));
-    FindClose(search);
-}
-
-// Takes away, or gives back, the owner's right to change c:\ on the Linux side. Wine starts Linux
-// programs too, but cannot wait for one to end, so this waits for the effect.
-void SetDriveWritable(bool writable)
-{
-    using UnixFileName = char *(__cdecl *)(const wchar_t *);
-    const auto unixFileName = reinterpret_cast<UnixFileName>(
-        reinterpret_cast<void *>(GetProcAddress(GetModuleHandleA("kernel32"), "wine_get_unix_file_name")));
-    ASSERT_NE(unixFileName, nullptr) << "not under Wine";
-    char *drive = unixFileName(L"c:\\");
-    ASSERT_NE(drive, nullptr);
-    std::string command = std::string("/bin/chmod ").append(writable ? "u+w" : "a-w").append(" \"");
-    command.append(drive).append("\"");
-    HeapFree(GetProcessHeap(), 0, drive);
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                               &startup, &process))
-        << command;
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    for (int tries = 0; tries < 500 && DriveWritable() != writable; ++tries)
-        Sleep(10);
-    ASSERT_EQ(DriveWritable(), writable) << command << " did not take effect";
-}
 
 class Permissions : public SettingsFileTest {
 protected:
@@ -103,17 +59,115 @@ TEST_F(Permissions, AReadOnlyFile)
                  ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED});
 }
 
-// c:\ that allows no changes keeps the first write from making the file, and the removal from
-// taking it away. A file that is there could be written in its place, but not in one step: a write
-// makes its new file beside the old one, so on such a drive it is refused and the file kept whole.
-TEST_F(Permissions, ADriveThatAllowsNoChanges)
+// c:\ that takes no new files, as c:\ of Windows Vista and later for a program without an
+// administrator's rights, keeps the first write from making the file, a change of length in the
+// middle of the file from its copy, and the removal from taking the file away.
+TEST_F(Permissions, ADriveThatTakesNoNewFiles)
 {
     const auto arrange = [] { SetDriveWritable(false); };
     const auto clear = [] { SetDriveWritable(true); };
-    ExpectFaultReportedAndSurvived(driver, {"c:\\ allowing no new file", std::nullopt, arrange, clear,
+    ExpectFaultReportedAndSurvived(driver, {"c:\\ taking no new file", std::nullopt, arrange, clear,
                                             ERROR_ACCESS_DENIED, ERROR_SUCCESS});
-    ExpectFaultReportedAndSurvived(driver, {"c:\\ allowing no new file beside the file", kGermanFile, arrange,
-                                            clear, ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED});
+    ExpectFaultReportedAndSurvived(driver, {"c:\\ taking no new file, the keys missing in the middle",
+                                            "[DirectX Errors]\r\n; none set yet\r\n[Sound]\r\nvolume=8\r\n",
+                                            arrange, clear, ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED});
+}
+
+// There the file itself may still be changed: every click on a value that the file holds lands in
+// that value's byte, a key that goes at the file's end is added there, and the games read what the
+// dialog shows.
+TEST_F(Permissions, OnADriveThatTakesNoNewFilesEveryChangeInPlaceLands)
+{
+    const std::string file = "; the player's own\n[Video]\nmode = 640x480\n\n[DirectX Errors]\nlanguage = 0\n"
+                             "highspeed=1\npagesync=0\nnosound=1\n";
+    // Where each key's value stands, once the key is there.
+    const struct {
+        int control;
+        const char *key;
+        const char *line;
+    } clicks[] = {
+        {IDC_OPT_HIGHSPEED, "highspeed", "highspeed="}, {IDC_OPT_PAGESYNC, "pagesync", "pagesync="},
+        {IDC_OPT_TRAILBUG, "trailbug", "trailbug="},    {IDC_LANG_ENGLISH, "language", "language = "},
+        {IDC_OPT_NOSOUND, "nosound", "nosound="},       {IDC_OPT_TRAILBUG, "trailbug", "trailbug="},
+        {IDC_LANG_GERMAN, "language", "language = "},   {IDC_OPT_HIGHSPEED, "highspeed", "highspeed="},
+        {IDC_OPT_PAGESYNC, "pagesync", "pagesync="},    {IDC_OPT_NOSOUND, "nosound", "nosound="},
+    };
+    settings_file::Write(file);
+    SetDriveWritable(false);
+    std::string expected = file;
+    int wrong = 0;
+    std::vector<DialogDriver::Step> steps;
+    for (const auto &click : clicks) {
+        steps.push_back([&] {
+            const size_t at = expected.find(click.line);
+            const bool on = click.control == IDC_LANG_ENGLISH || click.control == IDC_LANG_GERMAN
+                                ? click.control == IDC_LANG_ENGLISH
+                                : at == std::string::npos || expected[at + std::strlen(click.line)] == '0';
+            if (at == std::string::npos)
+                expected.append(click.line).append(on ? "1" : "0").append("\n");
+            else
+                expected[at + std::strlen(click.line)] = on ? '1' : '0';
+            driver.Click(click.control);
+        });
+        steps.push_back([&] {
+            if (const auto box = driver.OpenMessageBox()) {
+                ++wrong;
+                ADD_FAILURE() << click.key << " refused: " << ::testing::PrintToString(box->text);
+                driver.Answer(IDOK);
+                return;
+            }
+            const Shown shown = ReadShown(driver);
+            const bool fileRight = settings_file::Read() == expected;
+            bool gamesRight = GetPrivateProfileIntA("DirectX Errors", "language", 1, settings_file::kPath) ==
+                              static_cast<UINT>(shown.language);
+            for (size_t i = 0; i < std::size(kOptionControls); ++i)
+                gamesRight =
+                    gamesRight && GetPrivateProfileIntA("DirectX Errors", kOptionControls[i].key,
+                                                        kOptionControls[i].fallback, settings_file::kPath) ==
+                                      static_cast<UINT>(shown.options[i]);
+            wrong += !fileRight || !gamesRight;
+            EXPECT_TRUE(fileRight) << click.key << ": \"" << settings_file::Read().value_or("") << "\"";
+            EXPECT_TRUE(gamesRight) << click.key << ": the games read other than the dialog shows";
+        });
+    }
+    steps.push_back([&] { driver.Click(IDOK); });
+    RunConfigDialog(driver, steps);
+    std::printf("%zu clicks where c:\\ takes no new files: %d refused or wrong\n", std::size(clicks), wrong);
+    EXPECT_EQ(wrong, 0);
+}
+
+// Ended at seeded moments after a click, the real program leaves the file as it was or with the
+// new value, never anything else.
+TEST_F(Permissions, OnADriveThatTakesNoNewFilesAProgramEndedAfterAClickLeavesTheOldFileOrTheNew)
+{
+    const char *seedText = std::getenv("KASTRU_SEED");
+    const uint32_t seed = seedText ? static_cast<uint32_t>(std::strtoul(seedText, nullptr, 10)) : 1998;
+    std::printf("seed %u (KASTRU_SEED=n replays)\n", seed);
+    const std::string off = "[DirectX Errors]\r\nlanguage=1\r\npagesync=0\r\n[Sound]\r\nvolume=8\r\n";
+    const std::string on = "[DirectX Errors]\r\nlanguage=1\r\npagesync=1\r\n[Sound]\r\nvolume=8\r\n";
+    settings_file::Write(off);
+    SetDriveWritable(false);
+    Random random(seed);
+    int damaged = 0;
+    int changed = 0;
+    const int kills = 16;
+    for (int round = 0; round < kills; ++round) {
+        const std::string before = settings_file::Read().value_or("");
+        const Process program("\"" + BesideThisProgram("Kastru.exe") + "\"");
+        const HWND dialog = WaitForProgramDialog(program.id());
+        ASSERT_NE(dialog, nullptr);
+        PostMessageA(GetDlgItem(dialog, IDC_OPT_PAGESYNC), BM_CLICK, 0, 0);
+        Sleep(random.Below(40));
+        program.Kill();
+        const std::string now = settings_file::Read().value_or("<no file>");
+        damaged += now != off && now != on;
+        changed += now != before;
+        EXPECT_TRUE(now == off || now == on) << "round " << round << ": \"" << now << "\"";
+    }
+    std::printf("%d programs ended after a click, %d after the file changed: %d damaged files\n", kills,
+                changed, damaged);
+    EXPECT_EQ(damaged, 0);
+    EXPECT_GT(changed, 0) << "no click landed before its end";
 }
 
 } // namespace

@@ -133,6 +133,99 @@ void ExpectOnlyKeyChanged(const ProfileView &before, const ProfileView &after, c
     EXPECT_EQ(std::string(read), value) << key << " does not read the new value";
 }
 
+namespace {
+
+// The lines of a file, each with its line break: CR LF, LF or CR.
+std::vector<std::string> LinesOf(const std::string &bytes)
+{
+    std::vector<std::string> lines;
+    for (size_t at = bytes.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0; at < bytes.size();) {
+        size_t end = bytes.find_first_of("\r\n", at);
+        end = end == std::string::npos ? bytes.size() : end + (bytes.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+        lines.push_back(bytes.substr(at, end - at));
+        at = end;
+    }
+    return lines;
+}
+
+std::string BreakOf(const std::string &line)
+{
+    const size_t end = line.find_first_of("\r\n");
+    return end == std::string::npos ? std::string() : line.substr(end);
+}
+
+std::string TextOf(const std::string &line)
+{
+    return line.substr(0, line.size() - BreakOf(line).size());
+}
+
+// Whether the line sets `key`: its name, up to a NUL, without blanks and case, and its value.
+bool Sets(const std::string &line, const std::string &key, const std::string &value)
+{
+    const std::string text = TextOf(line);
+    const size_t equals = text.find('=');
+    if (equals == std::string::npos)
+        return false;
+    const std::string name = Trimmed(text.substr(0, equals));
+    return SameName(name.substr(0, name.find('\0')), key) && Trimmed(text.substr(equals + 1)) == value;
+}
+
+// The line with its value, the text after the equals sign without its blanks, replaced; or, for a
+// bare key, with "=value" after its name.
+std::string WithValue(const std::string &line, const std::string &value)
+{
+    const std::string text = TextOf(line);
+    const size_t equals = text.find('=');
+    const size_t last = text.find_last_not_of(" \t");
+    if (equals == std::string::npos)
+        return text.substr(0, last + 1) + "=" + value + text.substr(last + 1) + BreakOf(line);
+    size_t begin = text.find_first_not_of(" \t", equals + 1);
+    size_t end = last + 1;
+    if (begin == std::string::npos || begin > last)
+        begin = end = equals + 1;
+    return text.substr(0, begin) + value + text.substr(end) + BreakOf(line);
+}
+
+} // namespace
+
+void ExpectOneLineChanged(const std::string &before, const std::string &after, const std::string &key,
+                          const std::string &value)
+{
+    const std::vector<std::string> was = LinesOf(before);
+    const std::vector<std::string> now = LinesOf(after);
+    EXPECT_EQ(after.rfind("\xEF\xBB\xBF", 0) == 0, before.rfind("\xEF\xBB\xBF", 0) == 0)
+        << "the mark changed";
+    size_t head = 0;
+    while (head < was.size() && head < now.size() && was[head] == now[head])
+        ++head;
+    size_t tail = 0;
+    while (tail < was.size() - head && tail < now.size() - head &&
+           was[was.size() - 1 - tail] == now[now.size() - 1 - tail])
+        ++tail;
+    std::vector<std::string> old(was.begin() + head, was.end() - tail);
+    std::vector<std::string> added(now.begin() + head, now.end() - tail);
+    // A last line without a line break gets one when a line goes after it.
+    if (old.size() == 1 && BreakOf(old[0]).empty() && !added.empty() && TextOf(added[0]) == old[0] &&
+        !BreakOf(added[0]).empty()) {
+        old.clear();
+        added.erase(added.begin());
+    }
+    const std::string header = "[DirectX Errors]";
+    const bool changed = old.size() == 1 && added.size() == 1 && added[0] == WithValue(old[0], value) &&
+                         Sets(added[0], key, value);
+    const bool lineAdded = old.empty() && added.size() == 1 && Sets(added[0], key, value);
+    const bool sectionAdded = old.empty() && added.size() == 2 && tail == 0 && TextOf(added[0]) == header &&
+                              Sets(added[1], key, value);
+    std::string shown;
+    for (const std::string &line : old)
+        shown += "- " + Trimmed(line).substr(0, 200) + "\n";
+    for (const std::string &line : added)
+        shown += "+ " + Trimmed(line).substr(0, 200) + "\n";
+    EXPECT_TRUE(changed || lineAdded || sectionAdded)
+        << "not one line setting " << key << "=" << value << ":\n"
+        << shown;
+}
+
 std::vector<std::string> CommentLines(const std::string &bytes)
 {
     std::vector<std::string> comments;

@@ -31,6 +31,13 @@ bool SameName(const std::string &a, const std::string &b);
 void ExpectOnlyKeyChanged(const ProfileView &before, const ProfileView &after, const std::string &key,
                           const std::string &value);
 
+// Expects the bytes `after` to be `before` with one change that sets `key` of "DirectX Errors" to
+// `value`: the value of the key's line replaced (every other byte of that line kept), "=value"
+// after a bare key, one line "key=value" added, or the section with that line added at the end.
+// Every other line keeps every byte, its line break included.
+void ExpectOneLineChanged(const std::string &before, const std::string &after, const std::string &key,
+                          const std::string &value);
+
 // The comment lines of a file's bytes, without surrounding blanks.
 std::vector<std::string> CommentLines(const std::string &bytes);
 // Expects every one of `comments` among `bytes`' comment lines, in order.

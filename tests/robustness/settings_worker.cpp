@@ -5,12 +5,18 @@
 //   settings_worker read STOP_EVENT RESULT_FILE    reads the five keys as a game does, again and
 //                                                  again until told to stop, then writes
 //                                                  "<rounds> <keys missed> <values that are neither 0 nor 1>"
+//   settings_worker scan SEED STOP_EVENT RESULT_FILE   as a virus scanner or an indexer does: opens
+//                                                  every file of c:\ that appears or changes for 2
+//                                                  to 50 ms, sharing what the seed says, until told
+//                                                  to stop, then writes "<files opened>"
 // "write" counts in the shared memory named kastru-worker-<its process id> the writes begun and the
 // writes ended, so that whoever ends it knows whether it was in the middle of one.
 #include "settings/settings.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <random>
 #include <string>
 
 namespace {
@@ -89,6 +95,47 @@ int ReadLikeAGame(const char *stopName, const char *resultPath)
                : 2;
 }
 
+int ScanLikeAVirusScanner(unsigned seed, const char *stopName, const char *resultPath)
+{
+    const HANDLE stop = OpenEventA(SYNCHRONIZE, FALSE, stopName);
+    const HANDLE changes = FindFirstChangeNotificationA(
+        "c:\\", FALSE,
+        FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_SIZE);
+    if (!stop || changes == INVALID_HANDLE_VALUE)
+        return 2;
+    std::mt19937 random(seed);
+    const DWORD sharing[] = {0, FILE_SHARE_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_SHARE_WRITE};
+    std::map<std::string, FILETIME> seen;
+    long opened = 0;
+    const HANDLE waits[] = {stop, changes};
+    while (WaitForMultipleObjects(2, waits, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) {
+        FindNextChangeNotification(changes);
+        WIN32_FIND_DATAA found;
+        const HANDLE search = FindFirstFileA("c:\\*", &found);
+        if (search == INVALID_HANDLE_VALUE)
+            continue;
+        do {
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                continue;
+            const std::string path = std::string("c:\\") + found.cFileName;
+            const auto known = seen.find(path);
+            if (known != seen.end() && CompareFileTime(&known->second, &found.ftLastWriteTime) == 0)
+                continue;
+            seen[path] = found.ftLastWriteTime;
+            const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, sharing[random() % 4], nullptr,
+                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (file == INVALID_HANDLE_VALUE)
+                continue;
+            ++opened;
+            Sleep(2 + random() % 49);
+            CloseHandle(file);
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+    FindCloseChangeNotification(changes);
+    return PutResult(resultPath, std::to_string(opened)) ? 0 : 2;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -100,6 +147,9 @@ int main(int argc, char **argv)
         return WriteSome(argv[2], std::atoi(argv[3]), argv[4]);
     if (mode == "read" && argc == 4)
         return ReadLikeAGame(argv[2], argv[3]);
-    std::fprintf(stderr, "usage: settings_worker write|writes|read ...\n");
+    if (mode == "scan" && argc == 5)
+        return ScanLikeAVirusScanner(static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10)), argv[3],
+                                     argv[4]);
+    std::fprintf(stderr, "usage: settings_worker write|writes|read|scan ...\n");
     return 2;
 }

@@ -84,3 +84,26 @@ int FailuresSoFar()
 {
     return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
 }
+
+HWND ProgramDialog(DWORD id)
+{
+    for (HWND window = FindWindowExW(nullptr, nullptr, L"#32770", kDialogCaption); window;
+         window = FindWindowExW(nullptr, window, L"#32770", kDialogCaption)) {
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        if ((id == 0 || process == id) && !GetWindow(window, GW_OWNER) && IsWindowVisible(window))
+            return window;
+    }
+    return nullptr;
+}
+
+HWND WaitForProgramDialog(DWORD id)
+{
+    for (int tries = 0; tries < 2000; ++tries) {
+        if (const HWND dialog = ProgramDialog(id))
+            return dialog;
+        Sleep(5);
+    }
+    ADD_FAILURE() << "the dialog of process " << id << " did not appear";
+    return nullptr;
+}

@@ -55,3 +55,9 @@ INT_PTR RunConfigDialog(DialogDriver &driver, std::vector<DialogDriver::Step> st
 
 // How many failures the running test has recorded so far.
 int FailuresSoFar();
+
+// The dialog of the real program's process `id`, or of any process for 0: the visible window of
+// the dialog's class and caption that has no owner (its message boxes are owned by it).
+HWND ProgramDialog(DWORD id);
+// The same, waited for up to ten seconds; a test failure when it does not appear.
+HWND WaitForProgramDialog(DWORD id);

@@ -10,6 +10,32 @@ std::string BesideThisProgram(const char *name)
     return self.substr(0, self.find_last_of("\\/") + 1) + name;
 }
 
+std::string UnixPath(const wchar_t *path)
+{
+    using UnixFileName = char *(__cdecl *)(const wchar_t *);
+    const auto unixFileName = reinterpret_cast<UnixFileName>(
+        reinterpret_cast<void *>(GetProcAddress(GetModuleHandleA("kernel32"), "wine_get_unix_file_name")));
+    char *unix = unixFileName ? unixFileName(path) : nullptr;
+    if (!unix)
+        return {};
+    std::string result = unix;
+    HeapFree(GetProcessHeap(), 0, unix);
+    return result;
+}
+
+bool StartLinuxProgram(std::string command)
+{
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process))
+        return false;
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return true;
+}
+
 Process::Process(const std::string &command, HANDLE input, HANDLE output)
 {
     std::string line = command;

@@ -7,6 +7,12 @@
 // The path of a program that the build puts beside the running test program.
 std::string BesideThisProgram(const char *name);
 
+// Where a Windows path lies on the Linux side, under Wine; empty elsewhere.
+std::string UnixPath(const wchar_t *path);
+// Starts a Linux program (under Wine, which cannot wait for one to end: the caller waits for
+// its effect); false when it could not be started.
+bool StartLinuxProgram(std::string command);
+
 // A process that a test starts, ended when this goes if it still runs.
 class Process {
 public:

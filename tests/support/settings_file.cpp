@@ -40,6 +40,19 @@ void Write(const std::string &bytes)
     ForgetCachedProfile();
 }
 
+bool TryWrite(const std::string &bytes)
+{
+    HANDLE file =
+        CreateFileA(kPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    const BOOL ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+    ForgetCachedProfile();
+    return ok && written == bytes.size();
+}
+
 void Clear()
 {
     const DWORD attributes = GetFileAttributesA(kPath);

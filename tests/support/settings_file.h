@@ -17,6 +17,8 @@ inline constexpr char kPath[] = "c:\\dxerror.ini";
 
 std::optional<std::string> Read();
 void Write(const std::string &bytes);
+// The same, or false when the file cannot be written now (another process holds it).
+bool TryWrite(const std::string &bytes);
 // Removes whatever stands at the path: file (read-only or not) or directory.
 void Clear();
 bool Exists();

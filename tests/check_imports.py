@@ -1,13 +1,19 @@
 #!/usr/bin/env python3
-"""Proves from its headers that a PE32 program loads on Windows XP and keeps its old-Windows marks.
+"""Proves from its headers that a PE32 program needs nothing that Windows 95, 98, ME, NT 4.0, 2000 or
+XP lack, and keeps its old-Windows marks.
 
-    check_xp_imports.py PROGRAM LISTS
+    check_imports.py PROGRAM LISTS
 
-Every function PROGRAM imports must be exported by name by Windows XP's DLL of that name, as listed
-in LISTS/<dll>.txt (see LISTS/README.md); an import by ordinal, a delay-loaded import or a DLL
-without a list fails too, since nothing here could vouch for it. The header must ask for Windows
-4.0 (the OS and subsystem versions the 95 and NT 4 loaders accept), and the relocations that ASLR
-needs on the Windows that have it must be there. Prints every problem, then exits 1.
+Every function PROGRAM imports must be exported by name by each system's DLL of that name, as
+listed in LISTS/<system>/<dll>.txt (see LISTS/README.md). crtdll.dll has one list, Windows 95's,
+that stands for all of them; user32 and gdi32 have lists for XP only, and for 95, 98 and ME no
+Unicode function of theirs may be imported but those that LISTS/unicode-on-95.txt names as working
+on 95. A DLL that
+a system does not ship, a DLL without a list, an import by ordinal or a delay-loaded import fails
+too, since nothing here could vouch for it. The header must ask for Windows 4.0 (the OS and
+subsystem versions the 95 and NT 4 loaders accept), and the relocations that ASLR needs on the
+Windows that have it must be there. Prints every problem, naming the system and the import, then
+exits 1.
 """
 
 import pathlib
@@ -86,6 +92,62 @@ class Image:
         return result
 
 
+# Each system, and the folder of LISTS that holds what it exports.
+SYSTEMS = (
+    ("Windows 95", "win95"),
+    ("Windows 98", "win98"),
+    ("Windows ME", "winme"),
+    ("Windows NT 4.0", "nt4"),
+    ("Windows 2000", "win2000"),
+    ("Windows XP", "winxp"),
+)
+# The DLLs listed for some systems only, and those systems. The crtdll.dll of 95 is that of 98, ME
+# and NT 3.50, and the later NT versions export all it does, so 95's list stands for all. Of user32
+# and gdi32 no public list below XP was found: there only the Unicode rule holds.
+LISTED_FOR = {"crtdll": ("win95",), "user32": ("winxp",), "gdi32": ("winxp",)}
+UNICODE_RULE = ("user32", "gdi32")
+# The DLLs a system does not ship.
+NOT_SHIPPED = {
+    ("win95", "msvcrt"): "Windows 95 ships no msvcrt.dll; a 95 machine has one only if a program or an"
+    " update brought it",
+}
+
+
+def read_list(path):
+    return set(path.read_text(encoding="ascii").split())
+
+
+def import_problems(imports, lists):
+    """Every import of [(dll, [name or ordinal number])] that some system may lack."""
+    unicode_on_95 = read_list(lists / "unicode-on-95.txt")
+    for dll, entries in imports:
+        key = dll.lower().removesuffix(".dll")
+        names = [entry for entry in entries if isinstance(entry, str)]
+        for entry in entries:
+            if isinstance(entry, int):
+                yield f"{dll}: import by ordinal {entry}, which no list can vouch for"
+        for system, folder in SYSTEMS:
+            if (folder, key) in NOT_SHIPPED:
+                for name in names:
+                    yield f"{system}: {dll}: {name}: {NOT_SHIPPED[folder, key]}"
+                continue
+            if folder not in LISTED_FOR.get(key, (folder,)):
+                continue
+            path = lists / folder / f"{key}.txt"
+            if not path.is_file():
+                yield f"{system}: {dll}: no list of what {system}'s {dll} exports ({len(names)} imports unchecked)"
+                continue
+            exported = read_list(path)
+            for name in names:
+                if name not in exported:
+                    yield f"{system}: {dll}: {name} is not exported by {system}"
+        if key in UNICODE_RULE:
+            for name in names:
+                if name.endswith("W") and name not in unicode_on_95:
+                    yield (f"Windows 95, 98 and ME: {dll}: {name} is a Unicode function that is not on the list of"
+                           " those that work on Windows 95, so those systems may not export it")
+
+
 def problems(image, lists):
     if image.os_version != (4, 0):
         yield "the header asks for OS version %d.%d, not 4.0" % image.os_version
@@ -100,17 +162,7 @@ def problems(image, lists):
     imports = image.imports()
     if not imports:
         yield "no imports found"
-    for dll, entries in imports:
-        path = lists / f"{dll.lower().removesuffix('.dll')}.txt"
-        if not path.is_file():
-            yield f"{dll}: no list of what Windows XP's {dll} exports ({len(entries)} imports unchecked)"
-            continue
-        exported = set(path.read_text(encoding="ascii").split())
-        for entry in entries:
-            if isinstance(entry, int):
-                yield f"{dll}: import by ordinal {entry}, which no list can vouch for"
-            elif entry not in exported:
-                yield f"{dll}: {entry} is not exported by Windows XP"
+    yield from import_problems(imports, lists)
 
 
 def main(program, lists):
@@ -122,7 +174,9 @@ def main(program, lists):
         return 1
     imports = image.imports()
     print(f"{program}: {sum(len(e) for _, e in imports)} imports from {', '.join(d for d, _ in imports)},"
-          " all exported by Windows XP; OS and subsystem version 4.0; relocations for ASLR")
+          " each exported by Windows 95, 98, ME, NT 4.0, 2000 and XP as far as their lists go (user32 and"
+          " gdi32: XP's, and no Unicode function that 95 may lack); OS and subsystem version 4.0;"
+          " relocations for ASLR")
     return 0
 
 

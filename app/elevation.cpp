@@ -1,0 +1,74 @@
+#include "elevation.h"
+
+#include "system.h"
+
+#include <shellapi.h>
+
+namespace sys {
+
+namespace {
+
+// TokenElevationType and its answer for a limited token, from Windows Vista on; earlier systems
+// refuse the class.
+constexpr auto kTokenElevationType = static_cast<TOKEN_INFORMATION_CLASS>(18);
+constexpr DWORD kElevationLimited = 3;
+
+// The group of administrators, S-1-5-32-544, in the binary form of a SID.
+const BYTE kAdministrators[] = {1, 2, 0, 0, 0, 0, 0, 5, 32, 0, 0, 0, 0x20, 0x02, 0, 0};
+
+// Whether the calling thread's user belongs to the administrators; CheckTokenMembership is from
+// Windows 2000 on.
+bool IsAdministrator()
+{
+    using CheckTokenMembershipFn = BOOL(WINAPI *)(HANDLE, PSID, PBOOL);
+    const auto check = reinterpret_cast<CheckTokenMembershipFn>(reinterpret_cast<void *>(
+        ::GetProcAddress(::GetModuleHandleA("advapi32.dll"), "CheckTokenMembership")));
+    BOOL member = FALSE;
+    return !check || !check(nullptr, const_cast<BYTE *>(kAdministrators), &member) || member;
+}
+
+} // namespace
+
+bool CouldStartAsAdministrator()
+{
+    const DWORD version = ::GetVersion();
+    if (IsWindows9x() || LOBYTE(LOWORD(version)) < 5)
+        return false;
+    HANDLE token = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token))
+        return false;
+    DWORD elevation = 0;
+    DWORD size = 0;
+    const bool knowsElevation =
+        ::GetTokenInformation(token, kTokenElevationType, &elevation, sizeof elevation, &size) != FALSE;
+    ::CloseHandle(token);
+    if (knowsElevation)
+        return elevation == kElevationLimited;
+    return !IsAdministrator();
+}
+
+DWORD StartAsAdministrator(HWND owner)
+{
+    // Looked up rather than imported: no other call of the program needs shell32.
+    using ShellExecuteExFn = BOOL(WINAPI *)(SHELLEXECUTEINFOW *);
+    const HMODULE shell = ::LoadLibraryA("shell32.dll");
+    const auto execute = shell ? reinterpret_cast<ShellExecuteExFn>(
+                                     reinterpret_cast<void *>(::GetProcAddress(shell, "ShellExecuteExW")))
+                               : nullptr;
+    if (!execute)
+        return ::GetLastError();
+    const std::wstring program = ModuleFileName();
+    SHELLEXECUTEINFOW start{};
+    start.cbSize = sizeof start;
+    start.fMask = SEE_MASK_FLAG_NO_UI;
+    start.hwnd = owner;
+    start.lpVerb = L"runas";
+    start.lpFile = program.c_str();
+    start.nShow = SW_SHOWNORMAL;
+    if (execute(&start))
+        return ERROR_SUCCESS;
+    const DWORD error = ::GetLastError();
+    return error != ERROR_SUCCESS ? error : static_cast<DWORD>(ERROR_NOT_SUPPORTED);
+}
+
+} // namespace sys

@@ -1,0 +1,292 @@
+// A write that the player's rights do not allow, with the real program: where a start as
+// administrator would give it those rights, the report offers one, and Yes hands over to the copy
+// the system starts. Run where the test cannot override file permissions, so that c:\ can be made
+// to take no new file, which refuses the first write with ERROR_ACCESS_DENIED.
+#include "app/system.h"
+#include "resources/resource.h"
+
+#include "dialog_view.h"
+#include "faults.h"
+#include "process.h"
+#include "settings_file.h"
+
+#include <tlhelp32.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Wine reports the Windows version named here to Kastru.exe alone.
+constexpr char kVersionKey[] = "Software\\Wine\\AppDefaults\\Kastru.exe";
+
+// The ids of the Kastru processes running in the session: all of them the test's own.
+std::vector<DWORD> KastruProcesses()
+{
+    std::vector<DWORD> ids;
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
+        if (lstrcmpiA(entry.szExeFile, "Kastru.exe") == 0)
+            ids.push_back(entry.th32ProcessID);
+    CloseHandle(snapshot);
+    return ids;
+}
+
+// A Kastru process, ended when this goes if it still runs.
+class Kastru {
+public:
+    // Kastru.exe beside the test, with the test's token (Wine gives every program an administrator's
+    // in full) or with the limited one linked to it, as Windows starts programs for an administrator.
+    explicit Kastru(bool limited)
+    {
+        std::string command = "\"" + BesideThisProgram("Kastru.exe") + "\"";
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION started{};
+        if (limited) {
+            HANDLE own = nullptr;
+            TOKEN_LINKED_TOKEN linked{};
+            DWORD size = 0;
+            EXPECT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &own) &&
+                        GetTokenInformation(own, TokenLinkedToken, &linked, sizeof linked, &size))
+                << "no linked token: " << GetLastError();
+            EXPECT_TRUE(CreateProcessAsUserA(linked.LinkedToken, nullptr, command.data(), nullptr, nullptr,
+                                             FALSE, 0, nullptr, nullptr, &startup, &started))
+                << GetLastError();
+            CloseHandle(linked.LinkedToken);
+            CloseHandle(own);
+        } else {
+            EXPECT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                       &startup, &started));
+        }
+        CloseHandle(started.hThread);
+        process_ = started.hProcess;
+        id_ = started.dwProcessId;
+    }
+    // The one that runs with id `id`.
+    explicit Kastru(DWORD id)
+        : process_(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id)),
+          id_(id)
+    {
+        EXPECT_NE(process_, nullptr) << "process " << id;
+    }
+    ~Kastru()
+    {
+        if (!process_)
+            return;
+        TerminateProcess(process_, 9);
+        WaitForSingleObject(process_, 20000);
+        CloseHandle(process_);
+    }
+    Kastru(const Kastru &) = delete;
+    Kastru &operator=(const Kastru &) = delete;
+
+    DWORD id() const { return id_; }
+    // The exit code, or STILL_ACTIVE when it did not end in time.
+    DWORD Wait(DWORD ms) const
+    {
+        DWORD code = STILL_ACTIVE;
+        if (WaitForSingleObject(process_, ms) == WAIT_OBJECT_0)
+            GetExitCodeProcess(process_, &code);
+        return code;
+    }
+    // What its token says of the administrator's rights: full, limited, or 0 when it cannot be read.
+    int Elevation() const
+    {
+        HANDLE token = nullptr;
+        TOKEN_ELEVATION_TYPE type{};
+        DWORD size = 0;
+        const bool read = OpenProcessToken(process_, TOKEN_QUERY, &token) &&
+                          GetTokenInformation(token, TokenElevationType, &type, sizeof type, &size);
+        if (token)
+            CloseHandle(token);
+        return read ? type : 0;
+    }
+
+private:
+    HANDLE process_ = nullptr;
+    DWORD id_ = 0;
+};
+
+template <typename Found> auto WaitFor(Found found)
+{
+    for (int tries = 0; tries < 2000; ++tries) {
+        if (const auto window = found())
+            return window;
+        Sleep(5);
+    }
+    return found();
+}
+
+HWND BoxOf(HWND dialog)
+{
+    for (HWND window = FindWindowExW(nullptr, nullptr, L"#32770", kDialogCaption); window;
+         window = FindWindowExW(nullptr, window, L"#32770", kDialogCaption))
+        if (GetWindow(window, GW_OWNER) == dialog && IsWindowVisible(window))
+            return window;
+    return nullptr;
+}
+
+// A message box of another process, read from its controls.
+struct Box {
+    HWND window = nullptr;
+    std::wstring text;
+    std::vector<int> buttons;
+};
+
+Box Read(HWND box)
+{
+    Box seen{box, {}, {}};
+    for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t kind[16] = {};
+        GetClassNameW(child, kind, 16);
+        if (_wcsicmp(kind, L"Button") == 0)
+            seen.buttons.push_back(GetDlgCtrlID(child));
+        else if (_wcsicmp(kind, L"Static") == 0 &&
+                 (GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) != SS_ICON && !WindowText(child).empty())
+            seen.text = WindowText(child);
+    }
+    return seen;
+}
+
+// Waits until the dialog's thread takes messages again, which it does once the handler that
+// showed a box has returned.
+LRESULT Checked(HWND dialog, int checkBox)
+{
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(dialog, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &ignored);
+    return SendMessageW(GetDlgItem(dialog, checkBox), BM_GETCHECK, 0, 0);
+}
+
+class Elevation : public SettingsFileTest {
+protected:
+    void SetUp() override
+    {
+        SettingsFileTest::SetUp();
+        ASSERT_TRUE(KastruProcesses().empty()) << "a Kastru runs before the test";
+        SetDriveWritable(false);
+    }
+    void TearDown() override
+    {
+        for (const DWORD id : KastruProcesses())
+            Kastru left(id);
+        RegDeleteKeyA(HKEY_CURRENT_USER, kVersionKey);
+        if (!DriveWritable())
+            SetDriveWritable(true);
+        RemoveProbesLeftBehind();
+        SettingsFileTest::TearDown();
+    }
+
+    // Clicks an option of `dialog`, which the drive refuses, and returns the box that tells the
+    // player, whose text it expects: the report, followed by the offer when `offer`.
+    Box ClickRefused(HWND dialog, bool offer)
+    {
+        language = Checked(dialog, IDC_LANG_ENGLISH) == BST_CHECKED ? kEnglish : kGerman;
+        before = Checked(dialog, IDC_OPT_NOSOUND);
+        PostMessageW(GetDlgItem(dialog, IDC_OPT_NOSOUND), BM_CLICK, 0, 0);
+        const HWND box = WaitFor([&] { return BoxOf(dialog); });
+        if (!box) {
+            ADD_FAILURE() << "the player was not told";
+            return {};
+        }
+        const Box seen = Read(box);
+        std::wstring text =
+            ExpectedText(IDS_WRITE_FAILED, language) + L"\n\n" + sys::ErrorText(ERROR_ACCESS_DENIED);
+        if (offer)
+            text += L"\n\n" + ExpectedText(IDS_RESTART_AS_ADMIN, language);
+        EXPECT_EQ(seen.text, text);
+        EXPECT_EQ(seen.buttons, (offer ? std::vector<int>{IDYES, IDNO} : std::vector<int>{IDOK}));
+        return seen;
+    }
+
+    int language = kGerman;
+    LRESULT before = BST_INDETERMINATE;
+};
+
+// How the program is started, and whether a start as administrator would give it rights it lacks.
+struct Start {
+    const char *what;
+    bool limited;
+    bool windows98;
+    bool offer;
+};
+
+const Start kStarts[] = {
+    {"LimitedToken", true, false, true},
+    {"FullToken", false, false, false},
+    {"LimitedTokenOnWindows98", true, true, false},
+};
+
+void PrintTo(const Start &start, std::ostream *out)
+{
+    *out << start.what;
+}
+
+class RefusedWrite : public Elevation, public ::testing::WithParamInterface<Start> {};
+
+// No, or OK where there is nothing to offer, leaves the dialog as it was.
+TEST_P(RefusedWrite, OffersAStartAsAdministratorOnlyWhereItGivesRights)
+{
+    const Start &start = GetParam();
+    if (start.windows98) {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kVersionKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                                  nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExA(key, "Version", 0, REG_SZ, reinterpret_cast<const BYTE *>("win98"), 6);
+        RegCloseKey(key);
+    }
+    const Kastru program(start.limited);
+    const HWND dialog = WaitFor([&] { return ProgramDialog(program.id()); });
+    ASSERT_NE(dialog, nullptr) << "the dialog did not appear";
+    ASSERT_EQ(program.Elevation(), start.limited ? TokenElevationTypeLimited : TokenElevationTypeFull);
+    // The program makes its dialog a Unicode window on every system but 9x.
+    ASSERT_EQ(!IsWindowUnicode(dialog), start.windows98)
+        << "Wine did not report the Windows version asked for";
+
+    const Box box = ClickRefused(dialog, start.offer);
+    const HWND answer = GetDlgItem(box.window, start.offer ? IDNO : IDOK);
+    ASSERT_NE(answer, nullptr);
+    PostMessageW(answer, BM_CLICK, 0, 0);
+    EXPECT_TRUE(WaitFor([&] { return !IsWindow(box.window); })) << "the box did not close";
+    EXPECT_EQ(Checked(dialog, IDC_OPT_NOSOUND), before) << "the check box was not taken back";
+    EXPECT_TRUE(IsWindowVisible(dialog)) << "the dialog did not stay";
+    EXPECT_EQ(program.Wait(0), static_cast<DWORD>(STILL_ACTIVE)) << "the program ended";
+    EXPECT_FALSE(settings_file::Exists());
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, RefusedWrite, ::testing::ValuesIn(kStarts),
+                         [](const ::testing::TestParamInfo<Start> &info) { return info.param.what; });
+
+TEST_F(Elevation, YesHandsOverToACopyStartedAsAdministrator)
+{
+    {
+        const Kastru first(true);
+        const HWND dialog = WaitFor([&] { return ProgramDialog(first.id()); });
+        ASSERT_NE(dialog, nullptr) << "the dialog did not appear";
+        const HWND yes = GetDlgItem(ClickRefused(dialog, true).window, IDYES);
+        ASSERT_NE(yes, nullptr);
+        PostMessageW(yes, BM_CLICK, 0, 0);
+        EXPECT_EQ(first.Wait(5000), 0u) << "the first copy did not end";
+
+        // Its own dialog is hidden, then gone: a visible one is the new copy's.
+        const HWND copyDialog = WaitFor([] { return ProgramDialog(0); });
+        ASSERT_NE(copyDialog, nullptr) << "no new copy showed its dialog";
+        DWORD copyId = 0;
+        GetWindowThreadProcessId(copyDialog, &copyId);
+        EXPECT_NE(copyId, first.id());
+        // Its rights are the system's affair, and not checked: Wine's "runas" passes the caller's
+        // own token on, limited here, where Windows would ask and give the full one.
+        const Kastru copy(copyId);
+        PostMessageW(GetDlgItem(copyDialog, IDOK), BM_CLICK, 0, 0);
+        EXPECT_EQ(copy.Wait(10000), 0u) << "OK did not end the new copy";
+        EXPECT_TRUE(KastruProcesses().empty()) << "a Kastru is left running";
+    }
+    EXPECT_FALSE(settings_file::Exists());
+}
+
+} // namespace
