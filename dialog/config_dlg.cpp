@@ -184,7 +184,7 @@ bool CConfigDlg::StoreSetting(const Setting &setting, int value)
         ShowStored(result.stored);
         return true;
     }
-    if (result.error == ERROR_ACCESS_DENIED && sys::CouldStartAsAdministrator()) {
+    if (result.wantOfRights && sys::CouldStartAsAdministrator()) {
         OfferStartAsAdministrator(result.error);
         return false;
     }

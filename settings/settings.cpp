@@ -280,7 +280,7 @@ struct Current {
     bool exists() const { return static_cast<bool>(file); }
 };
 
-DWORD OpenCurrent(Current &current)
+DWORD OpenCurrent(Current &current, bool &wantOfRights)
 {
     current.attributes = GetFileAttributesA(kSettingsPath);
     if (current.attributes == INVALID_FILE_ATTRIBUTES)
@@ -294,6 +294,7 @@ DWORD OpenCurrent(Current &current)
                                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         return current.file ? static_cast<DWORD>(ERROR_SUCCESS) : GetLastError();
     });
+    wantOfRights = error == ERROR_ACCESS_DENIED;
     if (error == ERROR_FILE_NOT_FOUND)
         return ERROR_SUCCESS;
     if (error == ERROR_SUCCESS)
@@ -337,10 +338,10 @@ DWORD ChangeThroughCopy(Current &current, ProofFile &copy, const Bytes &after, c
     return error;
 }
 
-DWORD WriteLocked(const Setting &set, int value, StoredSettings &stored)
+DWORD WriteLocked(const Setting &set, int value, StoredSettings &stored, bool &wantOfRights)
 {
     Current current;
-    DWORD error = OpenCurrent(current);
+    DWORD error = OpenCurrent(current, wantOfRights);
     if (error != ERROR_SUCCESS)
         return error;
     char text[16] = {};
@@ -356,8 +357,10 @@ DWORD WriteLocked(const Setting &set, int value, StoredSettings &stored)
             return ChangeThroughCopy(current, copy, after, set, value, stored);
         // Where no file can be made beside the settings file (c:\ on Windows Vista and later, for
         // a program without an administrator's rights), a line that goes at its end is added there.
-        if (error != ERROR_ACCESS_DENIED || !current.exists() || !edit->AppendsTo(current.bytes.size()))
+        wantOfRights = error == ERROR_ACCESS_DENIED;
+        if (!wantOfRights || !current.exists() || !edit->AppendsTo(current.bytes.size()))
             return error;
+        wantOfRights = false;
     }
     ProofFile proof;
     error = proof.CreateTemporary();
@@ -407,7 +410,7 @@ WriteResult WriteSetting(const Setting &setting, int value)
     const WriterLock lock;
     result.error = lock.error();
     if (result.error == ERROR_SUCCESS)
-        result.error = WriteLocked(setting, value, result.stored);
+        result.error = WriteLocked(setting, value, result.stored, result.wantOfRights);
     return result;
 }
 

@@ -40,6 +40,9 @@ inline constexpr DWORD kErrorFileForm = 0x20000000 | 1;
 struct WriteResult {
     DWORD error = ERROR_SUCCESS;
     StoredSettings stored;
+    // Whether the program's rights refused it: the file could not be opened for writing, or no
+    // new file made beside it. Not for a read-only file, nor for one that another program holds.
+    bool wantOfRights = false;
 
     explicit operator bool() const { return error == ERROR_SUCCESS; }
 };

@@ -77,9 +77,18 @@ TEST_F(SettingsWrite, AFailedWriteSaysWhyAndLeavesTheFileAsItWas)
     WriteResult result = WriteSetting(kNosound, 1);
     EXPECT_FALSE(result);
     EXPECT_EQ(result.error, static_cast<DWORD>(ERROR_ACCESS_DENIED));
-    EXPECT_FALSE(sys::ErrorText(result.error).empty());
+    EXPECT_FALSE(result.wantOfRights) << "more rights would not help";
     EXPECT_TRUE(GetFileAttributesA(settings_file::kPath) & FILE_ATTRIBUTE_DIRECTORY);
     settings_file::Clear();
+
+    // A file the player made read-only, to keep it as it is.
+    settings_file::Write(before);
+    ASSERT_TRUE(SetFileAttributesA(settings_file::kPath, FILE_ATTRIBUTE_READONLY));
+    result = WriteSetting(kNosound, 1);
+    EXPECT_EQ(result.error, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_FALSE(result.wantOfRights) << "more rights would not help";
+    SetFileAttributesA(settings_file::kPath, FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(settings_file::Read(), before);
 
     // The file held open by a handle that shares nothing.
     settings_file::Write(before);
@@ -88,7 +97,7 @@ TEST_F(SettingsWrite, AFailedWriteSaysWhyAndLeavesTheFileAsItWas)
         result = WriteSetting(kNosound, 1);
         EXPECT_FALSE(result);
         EXPECT_EQ(result.error, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
-        EXPECT_FALSE(sys::ErrorText(result.error).empty());
+        EXPECT_FALSE(result.wantOfRights);
     }
     EXPECT_EQ(settings_file::Read(), before);
 }
