@@ -24,7 +24,11 @@ WINEDEBUG=${WINEDEBUG--all}
 export WINE WINEPREFIX WINEDEBUG
 
 say() {
-    printf 'kastru.sh: %s\n' "$*" >&2
+    printf 'kastru.sh: %s\n' "$1" >&2
+    shift
+    for line in "$@"; do
+        printf '%s\n' "$line" >&2
+    done
 }
 
 # A word for the shell, quoted where it needs to be.
@@ -88,28 +92,35 @@ set_up_by() {
 
 check_prefix() {
     # A prefix Wine has not set up yet it sets up with itself; one marked "disable" it never updates.
-    [ -f "$WINEPREFIX/system.reg" ] || return 0
-    stamp=$(head -c 32 "$WINEPREFIX/.update-timestamp" 2>/dev/null || true)
+    # Wine ends the time with CR LF, Proton with nothing.
+    stamp=
+    if [ -f "$WINEPREFIX/.update-timestamp" ]; then
+        stamp=$(head -c 32 "$WINEPREFIX/.update-timestamp" | tr -d ' \r\n')
+    elif [ ! -f "$WINEPREFIX/system.reg" ]; then
+        return 0
+    fi
     case $stamp in disable*) return 0 ;; esac
     [ -n "${KASTRU_ANY_WINE:-}" ] && return 0
     if ! own=$(data_folder "$WINE"); then
-        say "cannot find the wine.inf of the Wine $WINE, so cannot tell whether it set up the prefix $WINEPREFIX."
-        say "Start it anyway with KASTRU_ANY_WINE=1 (that Wine then updates the prefix if another set it up)."
+        say "cannot find the wine.inf of the Wine $WINE, so cannot tell whether it set up the" \
+            "prefix $WINEPREFIX. Start it anyway with KASTRU_ANY_WINE=1 (that Wine then updates the" \
+            "prefix to its own build if another set it up)."
         exit 1
     fi
     [ "$stamp" = "$(stat -c %Y "$own/wine.inf")" ] && return 0
 
-    say "the Wine prefix $WINEPREFIX was set up by another Wine build than $WINE, which would now update the"
-    say "whole prefix to its own build before Kastru starts; a game's own prefix may then no longer run as before."
     owner=$(other_wines | set_up_by "$stamp")
     if [ -n "$owner" ]; then
-        say "It was set up by $owner. Start Kastru with that Wine:"
-        printf '\n  %s\n\n' "$(command_with "$owner")" >&2
+        found="It was set up by $owner. Start Kastru with that Wine:"
     else
-        say "Which Wine set it up this script cannot tell (no Lutris runner or Proton here). Start Kastru with it:"
-        printf '\n  %s\n\n' "$(command_with /path/to/that/bin/wine)" >&2
+        found="Which Wine set it up this script cannot tell (it found no Lutris runner or Proton of that build). Start Kastru with that Wine:"
+        owner=/path/to/that/bin/wine
     fi
-    say "Or let $WINE update the prefix: KASTRU_ANY_WINE=1 in front of the same command."
+    say "the Wine prefix $WINEPREFIX was set up by another Wine build than $WINE." \
+        "That one would now update the whole prefix to its own build before Kastru starts, and a game's" \
+        "own prefix may then no longer run as before. $found" \
+        "" "  $(command_with "$owner")" "" \
+        "Or let $WINE update the prefix: put KASTRU_ANY_WINE=1 in front of the command."
     exit 1
 }
 
@@ -137,13 +148,14 @@ if [ "$argument" = --font-step ]; then
     exit 0
 fi
 
-program=${argument:-$(dirname "$0")/Kastru.exe}
+program=${argument:-$(cd "$(dirname "$0")" && pwd)/Kastru.exe}
 if [ -z "${DISPLAY:-}" ]; then
     if [ -n "${WAYLAND_DISPLAY:-}" ]; then
-        say "Kastru needs an X display, and this session has Wayland only (WAYLAND_DISPLAY is set, DISPLAY is not):"
-        say "Wine draws its windows through X. XWayland gives a Wayland desktop an X display: GNOME and KDE"
-        say "Plasma start it by themselves and set DISPLAY for the programs of the session; in sway it is"
-        say "'xwayland enable' in the configuration. Then start this again from a terminal of that session."
+        say "Kastru needs an X display, and this session has Wayland only (WAYLAND_DISPLAY is set," \
+            "DISPLAY is not): Wine draws its windows through X. XWayland gives a Wayland desktop an X" \
+            "display: GNOME and KDE Plasma start it by themselves and set DISPLAY for the programs of the" \
+            "session; in sway it is 'xwayland enable' in the configuration. Then start this again from a" \
+            "terminal of that session."
     else
         say "no display: Kastru is a window program and needs a desktop session (DISPLAY is not set)."
     fi
