@@ -254,13 +254,19 @@ class Session:
         shown = self.run("xprop", "-id", str(x_window), "WM_STATE", capture_output=True, text=True).stdout
         return shown.split("window state:", 1)[1].split()[0] if "window state:" in shown else None
 
+    def frame(self, x_window):
+        """The screen's rectangle of the window with the frame and title bar the window manager
+        draws around it (_NET_FRAME_EXTENTS)."""
+        left, right, top, bottom = (int(v) for v in self.x_property(x_window, "_NET_FRAME_EXTENTS"))
+        geometry = self._geometry(x_window)
+        x, y = geometry["X"], geometry["Y"]
+        return Rect(x - left, y - top, x + geometry["WIDTH"] + right, y + geometry["HEIGHT"] + bottom)
+
     def close_button(self, x_window):
         """Where a person clicks the close button that the window manager draws: at the right end of
-        the title bar (Debian's openbox puts it last), which is the frame's top extent."""
-        left, right, top, _ = (int(v) for v in self.x_property(x_window, "_NET_FRAME_EXTENTS"))
-        geometry = self._geometry(x_window)
-        frame_right = geometry["X"] + geometry["WIDTH"] + right
-        return frame_right - top // 2, geometry["Y"] - top // 2
+        the title bar (Debian's openbox puts it last), as far in as the title bar is high."""
+        frame, title = self.frame(x_window), int(self.x_property(x_window, "_NET_FRAME_EXTENTS")[2])
+        return frame.right - title // 2, frame.top + title // 2
 
     def _geometry(self, x_window):
         """Where an X window is on the screen and its size. xwininfo, not xdotool: under a window
