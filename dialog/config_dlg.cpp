@@ -62,9 +62,16 @@ bool CConfigDlg::BringRunningToFront()
         // A dialog that is hidden is handing over to a copy started as administrator.
         if (process == ::GetCurrentProcessId() || ::GetWindow(window, GW_OWNER) || !::IsWindowVisible(window))
             continue;
-        if (::IsIconic(window))
-            ::ShowWindow(window, SW_RESTORE);
-        ::SetForegroundWindow(::GetLastActivePopup(window));
+        // The window it shows in front, its question or report if one is open, taken before the
+        // restore below activates the dialog itself.
+        const HWND front = ::GetLastActivePopup(window);
+        // Under Wine a window manager may have minimised the dialog without Windows knowing (Wine
+        // follows it only for windows with a minimise box), and Wine's X11 driver asks the window
+        // manager to show and activate a window only as it maps one: shown minimised and restored,
+        // the dialog is mapped again. On Windows the two calls bring it back as it was.
+        ::ShowWindow(window, SW_SHOWMINNOACTIVE);
+        ::ShowWindow(window, SW_RESTORE);
+        ::SetForegroundWindow(front);
         return true;
     }
     return false;

@@ -3,6 +3,7 @@ and the screen's pixels. Everything goes through tests/wine-session, so only tha
 throwaway prefix and private display are ever touched."""
 
 import os
+import re
 import subprocess
 import tempfile
 import time
@@ -47,6 +48,7 @@ class Control:
 class Window:
     hwnd: int
     rect: Rect
+    client: Rect
     caption: str
     controls: dict = field(default_factory=dict)
 
@@ -88,6 +90,16 @@ class Session:
         kwargs.setdefault("timeout", TIMEOUT)
         return subprocess.run([self.script, "run", self.directory, *command], **kwargs)
 
+    def start_linux(self, *command):
+        """Starts a Linux program (an X client) on the session's display and returns its process."""
+        return subprocess.Popen(
+            [self.script, "run", self.directory, *command],
+            stdin=subprocess.DEVNULL,
+            stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL,
+            start_new_session=True,
+        )
+
     def start(self, program, *args, **kwargs):
         """Starts a Windows program in the session, in a process group of its own, and returns its
         process."""
@@ -116,8 +128,9 @@ class Session:
         for line in output.splitlines():
             kind, rest = line.split(" ", 1)
             if kind == "window":
-                hwnd, left, top, right, bottom, caption = (rest.split(" ", 5) + [""])[:6]
-                found.append(Window(int(hwnd), self._rect(left, top, right, bottom), _unescape(caption)))
+                hwnd, *edges, caption = (rest.split(" ", 9) + [""])[:10]
+                rect, client = self._rect(*edges[:4]), self._rect(*edges[4:])
+                found.append(Window(int(hwnd), rect, client, _unescape(caption)))
             else:
                 ident, left, top, right, bottom, cls, text = (rest.split(" ", 6) + [""])[:7]
                 control = Control(int(ident), self._rect(left, top, right, bottom), cls, _unescape(text))
@@ -165,13 +178,14 @@ class Session:
 
     def click(self, window, control_id):
         """Moves the pointer to the middle of a control and clicks."""
-        self._click_at(*window.controls[control_id].rect.centre())
+        self.click_at(*window.controls[control_id].rect.centre())
 
     def click_box(self, window, control_id):
         """Clicks the box of a check box or radio button, where a person aims."""
-        self._click_at(*_box(window.controls[control_id].rect).centre())
+        self.click_at(*_box(window.controls[control_id].rect).centre())
 
-    def _click_at(self, x, y):
+    def click_at(self, x, y):
+        """Moves the pointer there, in screen pixels, and clicks."""
         # No --sync: xdotool then waits for ever when the pointer is there already. The X server
         # delivers the motion before the click in any case.
         self.run("xdotool", "mousemove", str(x), str(y), "click", "1")
@@ -184,18 +198,18 @@ class Session:
         self.run("xdotool", "windowfocus", "--sync", x_window, "key", "--delay", "30", *keys)
 
     def x_window(self, window):
-        """The id of the mapped X window that shows this window, or None."""
+        """The id of the mapped X window that shows this window, or None: one as large as the window
+        or, where a window manager draws the title bar and frame, as what is left (the client area,
+        and a menu bar)."""
         if self.desktop:
             return self.desktop
         for x_window in self.x_windows(window.caption):
             geometry = self._geometry(x_window)
-            rect = window.rect
-            if (geometry["X"], geometry["Y"], geometry["WIDTH"], geometry["HEIGHT"]) == (
-                rect.left,
-                rect.top,
-                rect.width,
-                rect.height,
-            ):
+            left, top = geometry["X"], geometry["Y"]
+            right, bottom = left + geometry["WIDTH"], top + geometry["HEIGHT"]
+            outer, inner = window.rect, window.client
+            if (outer.left <= left <= inner.left and outer.top <= top <= inner.top
+                    and inner.right <= right <= outer.right and inner.bottom <= bottom <= outer.bottom):
                 return x_window
         return None
 
@@ -213,9 +227,57 @@ class Session:
         )
         return search.stdout.split()
 
+    # What the window manager says of the windows it manages (EWMH and ICCCM properties).
+
+    def x_property(self, x_window, name, form=()):
+        """The values of a property of an X window (the root for None), as xprop reads them (in the
+        form given, as "32c"), or None without the property."""
+        where = ["-root"] if x_window is None else ["-id", str(x_window)]
+        shown = self.run("xprop", "-notype", *where, *form, name, capture_output=True, text=True).stdout.strip()
+        # "NAME = 1, 2", "NAME: window id # 0x1, 0x2", or "NAME:  not found."
+        value = re.split(r" = |: ", shown, maxsplit=1)[1].strip()
+        if value in ("not found.", "no such atom on any window."):
+            return None
+        value = value.removeprefix("window id #").strip()
+        return [v.strip() for v in value.split(",")] if value else []
+
+    def active_x_window(self):
+        """The X window the window manager has made active (_NET_ACTIVE_WINDOW), as a number."""
+        return int(self.x_property(None, "_NET_ACTIVE_WINDOW")[0], 16)
+
+    def stacking(self):
+        """The managed X windows from the bottom to the top (_NET_CLIENT_LIST_STACKING)."""
+        return [int(w, 16) for w in self.x_property(None, "_NET_CLIENT_LIST_STACKING")]
+
+    def wm_state(self, x_window):
+        """Normal or Iconic (minimised), from the window's WM_STATE."""
+        shown = self.run("xprop", "-id", str(x_window), "WM_STATE", capture_output=True, text=True).stdout
+        return shown.split("window state:", 1)[1].split()[0] if "window state:" in shown else None
+
+    def frame(self, x_window):
+        """The screen's rectangle of the window with the frame and title bar the window manager
+        draws around it (_NET_FRAME_EXTENTS)."""
+        left, right, top, bottom = (int(v) for v in self.x_property(x_window, "_NET_FRAME_EXTENTS"))
+        geometry = self._geometry(x_window)
+        x, y = geometry["X"], geometry["Y"]
+        return Rect(x - left, y - top, x + geometry["WIDTH"] + right, y + geometry["HEIGHT"] + bottom)
+
+    def close_button(self, x_window):
+        """Where a person clicks the close button that the window manager draws: at the right end of
+        the title bar (Debian's openbox puts it last), as far in as the title bar is high."""
+        frame, title = self.frame(x_window), int(self.x_property(x_window, "_NET_FRAME_EXTENTS")[2])
+        return frame.right - title // 2, frame.top + title // 2
+
     def _geometry(self, x_window):
-        shell = self.run("xdotool", "getwindowgeometry", "--shell", x_window, capture_output=True, text=True)
-        return {key: int(value) for key, value in (line.split("=", 1) for line in shell.stdout.split())}
+        """Where an X window is on the screen and its size. xwininfo, not xdotool: under a window
+        manager that puts each window in a frame, xdotool adds the frame's offset once too often."""
+        shown = self.run("xwininfo", "-id", str(x_window), capture_output=True, text=True).stdout
+        names = {"Absolute upper-left X": "X", "Absolute upper-left Y": "Y", "Width": "WIDTH", "Height": "HEIGHT"}
+        return {
+            names[key.strip()]: int(value)
+            for key, value in (line.split(":", 1) for line in shown.splitlines() if ":" in line)
+            if key.strip() in names
+        }
 
     def screenshot(self, rect, path):
         """Saves the screen's pixels in rect as a picture file."""

@@ -23,18 +23,30 @@ def windows_path(path):
     return "Z:" + str(Path(path).resolve()).replace("/", "\\")
 
 
-def program_texts(session, program):
-    """The program's string table, by number, as the session's Windows reads it."""
+def _read_program(session, *args):
+    """What the session's Windows reads of the program, as the lister (tests/e2e/windows.cpp) prints
+    it with these arguments."""
+    # Into a file, not a pipe: a Wine service that this run happens to start inherits the output.
     with tempfile.TemporaryFile() as listing:
         subprocess.run(
-            [session.script, "exec", session.directory, session.windows_exe, "--texts", windows_path(program)],
+            [session.script, "exec", session.directory, session.windows_exe, *args],
             stdin=subprocess.DEVNULL,
             stdout=listing,
             check=True,
             timeout=30,
         )
         listing.seek(0)
-        output = listing.read().decode("utf-8")
+        return listing.read().decode("utf-8")
+
+
+def program_icon(session, program, icon_id):
+    """The program's icon as the window manager gets it for a title bar: the values of _NET_WM_ICON."""
+    return [int(value) for value in _read_program(session, "--icon", windows_path(program), str(icon_id)).split(",")]
+
+
+def program_texts(session, program):
+    """The program's string table, by number, as the session's Windows reads it."""
+    output = _read_program(session, "--texts", windows_path(program))
     texts = {}
     for line in output.splitlines():
         _, number, text = (line.split(" ", 2) + [""])[:3]

@@ -1,15 +1,20 @@
 // Prints every visible top-level window with a caption, and each of its controls, one per line
 // (of the Wine desktop named by the argument, else of the caller's own):
-//   window <hwnd> <left> <top> <right> <bottom> <caption>
+//   window <hwnd> <left> <top> <right> <bottom> <client left> <top> <right> <bottom> <caption>
 //   control <id> <left> <top> <right> <bottom> <class> <text>
 // Rectangles are in screen pixels, texts UTF-8 with line breaks written as \n. This is what a
 // person sees of a window; the end-to-end driver needs it because the controls of a Wine window
-// are no X windows of their own.
+// are no X windows of their own. Under a window manager, which draws the title bar and frame, a
+// window's X window covers its client area only.
 //   windows --texts PROGRAM   prints the string table of PROGRAM instead, one text per line:
 //   text <number> <text>
+//   windows --icon PROGRAM ID   prints icon ID of PROGRAM, as a window shows it in its title bar
+//   at this display's scale, in the form of a window manager's _NET_WM_ICON: its width, its height
+//   and its pixels row by row as 0xAARRGGBB, separated by ", "
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <string>
 
@@ -53,6 +58,45 @@ int PrintTexts(const char *program)
     return 0;
 }
 
+// Opaque where the icon's mask is clear, unless the colour image carries an alpha channel itself.
+int PrintIcon(const char *program, int id)
+{
+    const HMODULE module = ::LoadLibraryExA(program, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    const int size = ::GetSystemMetrics(SM_CXICON);
+    const HICON icon = module ? static_cast<HICON>(::LoadImageA(module, MAKEINTRESOURCEA(id), IMAGE_ICON,
+                                                                size, size, LR_DEFAULTCOLOR))
+                              : nullptr;
+    ICONINFO info{};
+    if (!icon || !::GetIconInfo(icon, &info) || !info.hbmColor) {
+        std::fprintf(stderr, "windows: no colour icon %d in %s: error %lu\n", id, program, ::GetLastError());
+        return 1;
+    }
+    BITMAPINFO format{};
+    format.bmiHeader = {sizeof(BITMAPINFOHEADER), size, -size, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    std::string colour(4 * size * size, '\0');
+    std::string mask(4 * size * size, '\0');
+    const HDC screen = ::GetDC(nullptr);
+    ::GetDIBits(screen, info.hbmColor, 0, size, colour.data(), &format, DIB_RGB_COLORS);
+    ::GetDIBits(screen, info.hbmMask, 0, size, mask.data(), &format, DIB_RGB_COLORS);
+    ::ReleaseDC(nullptr, screen);
+    const auto *pixels = reinterpret_cast<const DWORD *>(colour.data());
+    const auto *transparent = reinterpret_cast<const DWORD *>(mask.data());
+    bool hasAlpha = false;
+    for (int i = 0; i < size * size; ++i)
+        hasAlpha = hasAlpha || (pixels[i] >> 24) != 0;
+    std::printf("%d, %d", size, size);
+    for (int i = 0; i < size * size; ++i) {
+        const DWORD alpha = hasAlpha ? pixels[i] >> 24 : ((transparent[i] & 0xFFFFFF) ? 0 : 0xFF);
+        std::printf(", %lu", static_cast<unsigned long>(alpha << 24 | (pixels[i] & 0xFFFFFF)));
+    }
+    std::printf("\n");
+    ::DeleteObject(info.hbmColor);
+    ::DeleteObject(info.hbmMask);
+    ::DestroyIcon(icon);
+    ::FreeLibrary(module);
+    return 0;
+}
+
 void PrintRect(HWND window)
 {
     RECT rect{};
@@ -79,6 +123,10 @@ BOOL CALLBACK PrintWindow(HWND window, LPARAM)
         return TRUE;
     std::printf("window %lu", static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(window)));
     PrintRect(window);
+    RECT client{};
+    ::GetClientRect(window, &client);
+    ::MapWindowPoints(window, nullptr, reinterpret_cast<POINT *>(&client), 2);
+    std::printf(" %ld %ld %ld %ld", client.left, client.top, client.right, client.bottom);
     std::printf(" %s\n", caption.c_str());
     ::EnumChildWindows(window, PrintControl, 0);
     return TRUE;
@@ -96,6 +144,8 @@ int main(int argc, char **argv)
         setAware();
     if (argc == 3 && std::string(argv[1]) == "--texts")
         return PrintTexts(argv[2]);
+    if (argc == 4 && std::string(argv[1]) == "--icon")
+        return PrintIcon(argv[2], std::atoi(argv[3]));
     if (argc > 1) {
         const HDESK desktop = ::OpenDesktopA(argv[1], 0, FALSE, DESKTOP_READOBJECTS | DESKTOP_ENUMERATE);
         if (!desktop || !::SetThreadDesktop(desktop)) {

@@ -1,0 +1,78 @@
+"""The package as a player on Linux meets it: unpacked, and started as its text says, in a Wine prefix
+that is as new as Wine makes it (the session has no font step of its own). In such a prefix Debian's
+Wine cuts the dialog's texts; after the text's command none may be cut."""
+
+import os
+import pathlib
+import re
+import subprocess
+import tempfile
+import unittest
+
+import desktop
+import e2e_test
+from e2e_test import CAPTION, IDC_VERSION_TEXT, IDOK
+
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+
+
+def linux_command(text):
+    """The command a text gives to start the program on Linux: the first indented line of its
+    section "Under Wine" ("Unter Wine")."""
+    content = text.read_bytes().decode("cp1252").replace("\r\n", "\n")
+    section = re.search(r"^Un(?:der|ter) Wine\n-+\n(.*?)(?:\n\n[^\n]+\n-+\n|\Z)", content, re.MULTILINE | re.DOTALL)
+    command = re.search(r"^  (\S.*)$", section.group(1), re.MULTILINE) if section else None
+    if not command:
+        raise AssertionError(f"{text.name}: no command in a section on Wine")
+    return command.group(1)
+
+
+class PlayersPackage(e2e_test.KastruTest):
+    def text_fit(self):
+        """Runs the test that no text of the dialog is cut in this session's prefix, and returns
+        whether it passed, and what it printed."""
+        with tempfile.TemporaryFile() as output:
+            done = subprocess.run(
+                [self.session.script, "exec", self.session.directory, os.environ["KASTRU_TEXT_FIT_EXE"]],
+                stdin=subprocess.DEVNULL,
+                stdout=output,
+                stderr=subprocess.STDOUT,
+                env={**os.environ, "KASTRU_DPI": "96"},
+                timeout=120,
+            )
+            output.seek(0)
+            return done.returncode == 0, output.read().decode("utf-8", "replace")
+
+    def test_started_as_the_text_says_in_a_new_prefix_no_text_is_cut(self):
+        fits, report = self.text_fit()
+        self.assertFalse(fits, "a new prefix cuts no text, so the font step may no longer be needed:\n" + report)
+
+        folder = pathlib.Path(self.enterContext(tempfile.TemporaryDirectory()))
+        made = subprocess.run(
+            [ROOT / "scripts" / "make-zip", self.program, "0", folder], capture_output=True, text=True, check=True
+        )
+        subprocess.run(["unzip", "-q", made.stdout.split(":", 1)[0], "-d", folder / "Kastru"], check=True)
+        unpacked = folder / "Kastru"
+        command = linux_command(unpacked / "README.txt")
+        self.assertEqual(linux_command(unpacked / "LIESMICH.txt"), command, "the texts give other commands")
+
+        self.process = subprocess.Popen(
+            [self.session.script, "run", self.session.directory, "sh", "-c", command],
+            cwd=unpacked,
+            stdin=subprocess.DEVNULL,
+            stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL,
+            start_new_session=True,
+        )
+        # The prefix's first program sets up its fonts and the like: it takes longer than later ones.
+        dialog = self.session.wait_for_window(CAPTION, IDC_VERSION_TEXT, timeout=4 * desktop.TIMEOUT)
+        self.session.click(dialog, IDOK)
+        self.assert_ends()
+        self.assertEqual(self.process.returncode, 0)
+
+        fits, report = self.text_fit()
+        self.assertTrue(fits, report)
+
+
+if __name__ == "__main__":
+    unittest.main()

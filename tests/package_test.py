@@ -1,0 +1,214 @@
+#!/usr/bin/env python3
+"""The package a player gets, unpacked on Linux, and its kastru.sh where a player meets it: a
+game's Wine prefix that another Wine build set up (made to look like the ones Lutris and Steam's
+Proton make, with stand-ins for their Wines that note each call), and a desktop without an X
+display. No Wine runs here: where kastru.sh would start one, a stand-in notes it.
+
+    package_test.py PROGRAM EPOCH_FILE [unittest arguments]"""
+
+import os
+import pathlib
+import re
+import stat
+import subprocess
+import sys
+import tempfile
+import unittest
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+PROGRAM = pathlib.Path(sys.argv.pop(1))
+EPOCH = pathlib.Path(sys.argv.pop(1)).read_text().strip()
+CONTENTS = {"Kastru.exe", "README.txt", "LIESMICH.txt", "kastru.sh", "SHA256SUMS"}
+
+# Wine writes the time of its wine.inf into a prefix it sets up, as the prefix's .update-timestamp.
+LUTRIS_TIME, PROTON_TIME = 1700000000, 1690000000
+
+# A Wine build: notes how it was called, answers the font step's questions as Wine does for a
+# prefix without the value.
+STAND_IN_WINE = r"""#!/bin/sh
+printf '%s\t%s\n' "$WINEPREFIX" "$*" >>"$(dirname "$0")/calls"
+case "$1 $2" in
+"reg query") exit 1 ;;
+"winepath -w") printf 'Z:%s\n' "$(printf '%s' "$3" | tr / '\\')" ;;
+esac
+"""
+
+
+def make_zip(folder):
+    done = subprocess.run(
+        [ROOT / "scripts" / "make-zip", PROGRAM, EPOCH, folder], capture_output=True, text=True, check=True
+    )
+    return pathlib.Path(done.stdout.split(":", 1)[0])
+
+
+def unpacked(folder):
+    """The package made and unpacked as a player on Linux does, with the usual umask."""
+    package = make_zip(folder / "dist")
+    target = folder / "Kastru"
+    subprocess.run(["sh", "-c", 'umask 022 && unzip -q "$0" -d "$1"', package, target], check=True)
+    return target
+
+
+class Wine:
+    """A stand-in Wine build at bin/wine under base, its data (wine.inf, the font) in share/wine."""
+
+    def __init__(self, base, time):
+        self.path = base / "bin" / "wine"
+        data = base / "share" / "wine"
+        (data / "fonts").mkdir(parents=True)
+        (data / "fonts" / "sserife.fon").write_bytes(b"")
+        (data / "wine.inf").write_text("[Version]\n")
+        os.utime(data / "wine.inf", (time, time))
+        self.path.parent.mkdir(parents=True)
+        self.path.write_text(STAND_IN_WINE)
+        self.path.chmod(0o755)
+
+    def calls(self):
+        """(prefix, arguments) of each call so far."""
+        log = self.path.parent / "calls"
+        return [tuple(line.split("\t")) for line in log.read_text().splitlines()] if log.exists() else []
+
+
+def game_prefix(folder, time, line_end=""):
+    """A prefix as a Wine build leaves it that set it up, a 64-bit one as Lutris and Proton make:
+    Wine ends the time of its .update-timestamp with CR LF, Proton with nothing."""
+    folder.mkdir(parents=True)
+    (folder / "drive_c").mkdir()
+    (folder / "system.reg").write_text("WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win64\n")
+    (folder / ".update-timestamp").write_bytes(f"{time}{line_end}".encode("ascii"))
+    return folder
+
+
+class Home:
+    """A player's home with a game in Lutris (its runner RUNNER) and one in Steam (Proton 8.0,
+    the game's number 4711), each in a prefix its own Wine set up."""
+
+    RUNNER, GAME, VERSION, ID = "lutris-GE-Proton8-26-x86_64", "wavrel-game", "8.0", "4711"
+
+    def __init__(self, folder):
+        self.path = folder / "home"
+        self.lutris = Wine(self.path / ".local/share/lutris/runners/wine" / self.RUNNER, LUTRIS_TIME)
+        self.lutris_prefix = game_prefix(self.path / "Games" / self.GAME, LUTRIS_TIME, "\r\n")
+        steamapps = self.path / ".steam/steam/steamapps"
+        proton_files = steamapps / "common" / f"Proton {self.VERSION}" / "files"
+        self.proton = Wine(proton_files, PROTON_TIME)
+        (proton_files / "share" / "fonts").mkdir()
+        compatdata = steamapps / "compatdata" / self.ID
+        self.proton_prefix = game_prefix(compatdata / "pfx", PROTON_TIME)
+        # What Proton notes of itself beside the prefix: its version, then its folders.
+        (compatdata / "config_info").write_text(f"8.0-105\n{proton_files}/share/fonts/\n{proton_files}/lib/\n")
+
+    def environment(self, **variables):
+        environment = {k: v for k, v in os.environ.items() if k not in ("WINE", "WINEPREFIX", "XDG_DATA_HOME")}
+        environment.update(HOME=str(self.path), DISPLAY=":0")
+        environment.pop("WAYLAND_DISPLAY", None)
+        environment.update(variables)
+        return {k: v for k, v in environment.items() if v is not None}
+
+
+def run(command, folder, environment):
+    return subprocess.run(command, cwd=folder, env=environment, capture_output=True, text=True, timeout=60)
+
+
+def files_of(folder):
+    return {path: path.read_bytes() for path in folder.rglob("*") if path.is_file()}
+
+
+class Package(unittest.TestCase):
+    def setUp(self):
+        self.folder = pathlib.Path(self.enterContext(tempfile.TemporaryDirectory()))
+
+    def test_unpacked_on_linux_each_file_is_an_ordinary_one_and_checks_out(self):
+        folder = unpacked(self.folder)
+        self.assertEqual({path.name for path in folder.iterdir()}, CONTENTS)
+        for path in folder.iterdir():
+            self.assertEqual(stat.filemode(path.stat().st_mode), "-rw-r--r--", path.name)
+        self.assertEqual(run(["sha256sum", "--quiet", "-c", "SHA256SUMS"], folder, os.environ).returncode, 0)
+        # A line end of Windows would end each line of the script in a stray character.
+        self.assertNotIn(b"\r", (folder / "kastru.sh").read_bytes())
+        self.assertEqual(make_zip(self.folder / "again").read_bytes(), make_zip(self.folder / "dist").read_bytes())
+
+    def test_another_wines_game_prefix_stops_it_and_names_the_command_with_that_wine(self):
+        home = Home(self.folder)
+        folder = unpacked(self.folder)
+        for name, prefix, owner, given in (
+            ("a Lutris prefix, the system's wine", home.lutris_prefix, home.lutris, None),
+            ("a Proton prefix, the system's wine", home.proton_prefix, home.proton, None),
+            ("a Proton prefix, Lutris's wine", home.proton_prefix, home.proton, home.lutris),
+        ):
+            with self.subTest(name):
+                before, calls = files_of(prefix), given.calls() if given else []
+                wine = str(given.path) if given else None
+                stopped = run(["sh", "kastru.sh"], folder, home.environment(WINEPREFIX=str(prefix), WINE=wine))
+                self.assertEqual(stopped.returncode, 1, stopped.stderr)
+                self.assertIn("set up by another Wine build", stopped.stderr)
+                self.assertIn(f"It was set up by {owner.path}.", stopped.stderr)
+                self.assertEqual(files_of(prefix), before, "the prefix changed")
+                if given:
+                    self.assertEqual(given.calls(), calls, "the given Wine ran")
+
+                command = re.search(r"^  (WINEPREFIX=.*)$", stopped.stderr, re.MULTILINE).group(1)
+                started = run(["sh", "-c", command], folder, home.environment())
+                self.assertEqual(started.returncode, 0, started.stderr)
+                self.assertEqual(owner.calls()[-1], (str(prefix), str(folder / "Kastru.exe")))
+                self.assertIn((str(prefix), f"winepath -w {owner.path.parent.parent}/share/wine/fonts/sserife.fon"),
+                              owner.calls(), "no font step")
+
+    def test_the_texts_commands_for_a_games_prefix_start_it_there_with_its_wine(self):
+        home = Home(self.folder)
+        folder = unpacked(self.folder)
+        # The texts as the zip holds them: in Windows-1252, with CR LF.
+        commands = {
+            text: re.findall(r"^  (WINEPREFIX=.*?)\r$", (folder / text).read_bytes().decode("cp1252"), re.MULTILINE)
+            for text in ("README.txt", "LIESMICH.txt")
+        }
+        self.assertEqual(commands["README.txt"], commands["LIESMICH.txt"], "the texts give other commands")
+        self.assertEqual(len(commands["README.txt"]), 2)
+        games = {"lutris": (home.lutris_prefix, home.lutris), "steam": (home.proton_prefix, home.proton)}
+        for command in commands["README.txt"]:
+            game = "lutris" if "lutris" in command else "steam"
+            with self.subTest(game):
+                prefix, wine = games[game]
+                for placeholder in ("RUNNER", "GAME", "VERSION", "ID"):
+                    command = command.replace(placeholder, getattr(Home, placeholder))
+                started = run(["sh", "-c", command], folder, home.environment())
+                self.assertEqual(started.returncode, 0, started.stderr)
+                self.assertEqual(wine.calls()[-1], (str(prefix), str(folder / "Kastru.exe")))
+
+    def test_it_starts_at_once_where_no_wine_would_be_updated_or_the_player_asks(self):
+        home = Home(self.folder)
+        folder = unpacked(self.folder)
+        (self.folder / "marked").mkdir()
+        game_prefix(self.folder / "marked" / "prefix", LUTRIS_TIME)
+        (self.folder / "marked" / "prefix" / ".update-timestamp").write_text("disable\n")
+        for name, prefix, extra in (
+            ("a prefix Wine has not set up", self.folder / "new", {}),
+            ("a prefix marked never to be updated", self.folder / "marked" / "prefix", {}),
+            ("another Wine's prefix, with KASTRU_ANY_WINE=1", home.proton_prefix, {"KASTRU_ANY_WINE": "1"}),
+        ):
+            with self.subTest(name):
+                environment = home.environment(WINEPREFIX=str(prefix), WINE=str(home.lutris.path), **extra)
+                started = run(["sh", "kastru.sh"], folder, environment)
+                self.assertEqual(started.returncode, 0, started.stderr)
+                self.assertEqual(home.lutris.calls()[-1], (str(prefix), str(folder / "Kastru.exe")))
+
+    def test_without_an_x_display_it_says_so_and_starts_no_wine(self):
+        home = Home(self.folder)
+        folder = unpacked(self.folder)
+        for name, wayland, said in (
+            ("Wayland only", "wayland-0", ("needs an X display", "Wayland only", "XWayland")),
+            ("no display at all", None, ("no display",)),
+        ):
+            with self.subTest(name):
+                environment = home.environment(
+                    DISPLAY=None, WAYLAND_DISPLAY=wayland, WINE=str(home.lutris.path), WINEPREFIX=str(self.folder / "p")
+                )
+                stopped = run(["sh", "kastru.sh"], folder, environment)
+                self.assertEqual(stopped.returncode, 1)
+                for words in said:
+                    self.assertIn(words, stopped.stderr)
+                self.assertEqual(home.lutris.calls(), [])
+
+
+if __name__ == "__main__":
+    unittest.main()
