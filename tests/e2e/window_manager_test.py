@@ -29,18 +29,19 @@ NOTEPAD_CAPTION = "Untitled - Notepad"
 
 class WindowManager(e2e_test.KastruTest):
     def setUp(self):
+        self.others = []
         super().setUp()
         self.assertIsNotNone(
             self.session.x_property(None, "_NET_SUPPORTING_WM_CHECK"), "no window manager runs in this session"
         )
-        self.others = []
-        self.addCleanup(self._end_others)
 
-    def _end_others(self):
+    def _end_program(self):
+        # The other programs of a case end with it.
         for other in self.others:
             os.killpg(other.pid, 9)
             other.wait()
         self.others.clear()
+        super()._end_program()
 
     def x_window_of(self, window):
         x_window = self.session.x_window(window)
@@ -121,7 +122,9 @@ class WindowManager(e2e_test.KastruTest):
                     1,
                     "a second dialog opened",
                 )
-                # A click lands on what is in front: the question's No, or the dialog's OK.
+                # A click lands on what is in front: the question's No, or the dialog's OK, where
+                # they are shown now.
+                front = self.question() if ask else self.dialog()
                 self.answer(front, IDNO if ask else IDOK)
                 self.assert_ends()
                 self.assertEqual(self.settings_bytes(), ENGLISH_FILE)
