@@ -4,6 +4,7 @@ shows: which window it has made active, which it keeps minimised, what the title
 button do."""
 
 import os
+import signal
 import subprocess
 import unittest
 
@@ -38,7 +39,7 @@ class WindowManager(e2e_test.KastruTest):
     def _end_program(self):
         # The other programs of a case end with it.
         for other in self.others:
-            os.killpg(other.pid, 9)
+            os.killpg(other.pid, signal.SIGKILL)
             other.wait()
         self.others.clear()
         super()._end_program()
@@ -86,7 +87,7 @@ class WindowManager(e2e_test.KastruTest):
         try:
             self.assertEqual(second.wait(timeout=desktop.TIMEOUT), 0, "the second start did not end well")
         except subprocess.TimeoutExpired:
-            os.killpg(second.pid, 9)
+            os.killpg(second.pid, signal.SIGKILL)
             self.fail("the second start did not end")
 
     def test_a_second_start_brings_the_dialog_or_its_question_to_the_front(self):
