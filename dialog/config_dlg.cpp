@@ -62,16 +62,17 @@ bool CConfigDlg::BringRunningToFront()
         // A dialog that is hidden is handing over to a copy started as administrator.
         if (process == ::GetCurrentProcessId() || ::GetWindow(window, GW_OWNER) || !::IsWindowVisible(window))
             continue;
-        // The window it shows in front, its question or report if one is open, taken before the
-        // restore below activates the dialog itself.
-        const HWND front = ::GetLastActivePopup(window);
         // Under Wine a window manager may have minimised the dialog without Windows knowing (Wine
         // follows it only for windows with a minimise box), and Wine's X11 driver asks the window
-        // manager to show and activate a window only as it maps one: shown minimised and restored,
-        // the dialog is mapped again. On Windows the two calls bring it back as it was.
+        // manager to show and activate a window only as it maps one: shown minimised and then as
+        // before, the dialog is mapped again. The window manager minimises in its own time, and a
+        // restore that came first would be lost, so it is given a moment. On Windows the calls
+        // bring the dialog back as it was. Neither activates it, which would take the focus from
+        // its question or report, if one is open: that is what comes to the front.
         ::ShowWindow(window, SW_SHOWMINNOACTIVE);
-        ::ShowWindow(window, SW_RESTORE);
-        ::SetForegroundWindow(front);
+        ::Sleep(100);
+        ::ShowWindow(window, SW_SHOWNOACTIVATE);
+        ::SetForegroundWindow(::GetLastActivePopup(window));
         return true;
     }
     return false;

@@ -70,12 +70,15 @@ other_wines() {
     done
 }
 
-# The command this was started with, with another Wine.
+# The command this was started with, with another Wine. KASTRU_COMMAND names the command that
+# started this one, and so its program, when that was not a player's "sh kastru.sh".
 command_with() {
-    printf 'WINEPREFIX=%s WINE=%s %s' "$(quoted "$WINEPREFIX")" "$(quoted "$1")" \
-        "${KASTRU_COMMAND:-sh $(quoted "$0")}"
-    if [ -n "$argument" ]; then
-        printf ' %s' "$(quoted "$argument")"
+    printf 'WINEPREFIX=%s WINE=%s ' "$(quoted "$WINEPREFIX")" "$(quoted "$1")"
+    if [ -n "${KASTRU_COMMAND:-}" ]; then
+        printf '%s' "$KASTRU_COMMAND"
+    else
+        printf 'sh %s' "$(quoted "$0")"
+        [ -z "$argument" ] || printf ' %s' "$(quoted "$argument")"
     fi
 }
 
@@ -111,14 +114,14 @@ check_prefix() {
 
     owner=$(other_wines | set_up_by "$stamp")
     if [ -n "$owner" ]; then
-        found="It was set up by $owner. Start Kastru with that Wine:"
+        found="It was set up by $owner."
     else
-        found="Which Wine set it up this script cannot tell (it found no Lutris runner or Proton of that build). Start Kastru with that Wine:"
+        found="Which one, no Lutris runner or Proton here tells."
         owner=/path/to/that/bin/wine
     fi
     say "the Wine prefix $WINEPREFIX was set up by another Wine build than $WINE." \
-        "That one would now update the whole prefix to its own build before Kastru starts, and a game's" \
-        "own prefix may then no longer run as before. $found" \
+        "That one would now update the whole prefix to its own build before Kastru starts, and a" \
+        "game's own prefix may then no longer run as before." "$found Start Kastru with that Wine:" \
         "" "  $(command_with "$owner")" "" \
         "Or let $WINE update the prefix: put KASTRU_ANY_WINE=1 in front of the command."
     exit 1
@@ -130,7 +133,7 @@ font_step() {
     if "$WINE" reg query "$key" /v "$name" </dev/null >/dev/null 2>&1; then
         return 0
     fi
-    font=$(data_folder "$WINE")/fonts/sserife.fon
+    font=$(data_folder "$WINE" || true)/fonts/sserife.fon
     if [ ! -f "$font" ]; then
         say "no $font, so the dialog's texts may be cut; on Debian it comes with the package fonts-wine."
         return 0

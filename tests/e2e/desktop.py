@@ -264,7 +264,7 @@ class Session:
 
     def close_button(self, x_window):
         """Where a person clicks the close button that the window manager draws: at the right end of
-        the title bar (Debian's openbox puts it last), as far in as the title bar is high."""
+        the title bar (Debian's openbox puts it last), half the bar's height in and down."""
         frame, title = self.frame(x_window), int(self.x_property(x_window, "_NET_FRAME_EXTENTS")[2])
         return frame.right - title // 2, frame.top + title // 2
 

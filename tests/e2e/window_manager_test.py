@@ -4,6 +4,7 @@ shows: which window it has made active, which it keeps minimised, what the title
 button do."""
 
 import os
+import signal
 import subprocess
 import unittest
 
@@ -29,18 +30,19 @@ NOTEPAD_CAPTION = "Untitled - Notepad"
 
 class WindowManager(e2e_test.KastruTest):
     def setUp(self):
+        self.others = []
         super().setUp()
         self.assertIsNotNone(
             self.session.x_property(None, "_NET_SUPPORTING_WM_CHECK"), "no window manager runs in this session"
         )
-        self.others = []
-        self.addCleanup(self._end_others)
 
-    def _end_others(self):
+    def _end_program(self):
+        # The other programs of a case end with it.
         for other in self.others:
-            os.killpg(other.pid, 9)
+            os.killpg(other.pid, signal.SIGKILL)
             other.wait()
         self.others.clear()
+        super()._end_program()
 
     def x_window_of(self, window):
         x_window = self.session.x_window(window)
@@ -85,7 +87,7 @@ class WindowManager(e2e_test.KastruTest):
         try:
             self.assertEqual(second.wait(timeout=desktop.TIMEOUT), 0, "the second start did not end well")
         except subprocess.TimeoutExpired:
-            os.killpg(second.pid, 9)
+            os.killpg(second.pid, signal.SIGKILL)
             self.fail("the second start did not end")
 
     def test_a_second_start_brings_the_dialog_or_its_question_to_the_front(self):
@@ -121,7 +123,9 @@ class WindowManager(e2e_test.KastruTest):
                     1,
                     "a second dialog opened",
                 )
-                # A click lands on what is in front: the question's No, or the dialog's OK.
+                # A click lands on what is in front: the question's No, or the dialog's OK, where
+                # they are shown now.
+                front = self.question() if ask else self.dialog()
                 self.answer(front, IDNO if ask else IDOK)
                 self.assert_ends()
                 self.assertEqual(self.settings_bytes(), ENGLISH_FILE)
