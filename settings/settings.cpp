@@ -115,10 +115,11 @@ DWORD WriteAt(HANDLE file, size_t offset, std::string_view bytes)
     DWORD written = 0;
     if (!WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr))
         return ErrorOr(ERROR_WRITE_FAULT);
-    if (written != bytes.size() && !WriteFile(file, bytes.data() + written,
-                                              static_cast<DWORD>(bytes.size() - written), &written, nullptr))
+    DWORD rest = 0;
+    if (written != bytes.size() &&
+        !WriteFile(file, bytes.data() + written, static_cast<DWORD>(bytes.size() - written), &rest, nullptr))
         return ErrorOr(ERROR_WRITE_FAULT);
-    return written == bytes.size() ? ERROR_SUCCESS : static_cast<DWORD>(ERROR_WRITE_FAULT);
+    return written + rest == bytes.size() ? ERROR_SUCCESS : static_cast<DWORD>(ERROR_WRITE_FAULT);
 }
 
 // A file that the proof dated back takes the settings file's place with the time it is written.
@@ -129,31 +130,9 @@ void DateNow(HANDLE file)
     SetFileTime(file, nullptr, nullptr, &now);
 }
 
-// A file of our own in `folder`, new, under a name that nothing held before. The profile reader
-// that proves it opens it beside us, for writing too when it lets go of its parsed copy.
-DWORD CreateOwnFile(const char *folder, const char *prefix, const char *suffix, Handle &file,
-                    std::string &path)
-{
-    static unsigned serial = 0;
-    for (int tries = 0; tries < 100; ++tries) {
-        char name[32] = {};
-        std::to_chars(name, name + 12, GetCurrentProcessId(), 16);
-        const size_t length = std::strlen(name);
-        name[length] = '-';
-        std::to_chars(name + length + 1, name + sizeof name - 1, ++serial, 16);
-        path = std::string(folder) + prefix + name + suffix;
-        file =
-            Handle(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                               nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (file)
-            return ERROR_SUCCESS;
-        if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
-            return GetLastError();
-    }
-    return ERROR_FILE_EXISTS;
-}
-
-// A file written to prove new bytes with, removed again when this goes.
+// A file written to prove new bytes with, removed again when this goes. It is new, under a name
+// that nothing held before. The profile reader that proves it opens it beside us, for writing too
+// when it lets go of its parsed copy.
 class ProofFile {
 public:
     ProofFile() = default;
@@ -163,7 +142,26 @@ public:
 
     DWORD Create(const char *folder, const char *prefix, const char *suffix)
     {
-        return CreateOwnFile(folder, prefix, suffix, file_, path_);
+        static unsigned serial = 0;
+        for (int tries = 0; tries < 100; ++tries) {
+            char name[32] = {};
+            std::to_chars(name, name + 12, GetCurrentProcessId(), 16);
+            const size_t length = std::strlen(name);
+            name[length] = '-';
+            std::to_chars(name + length + 1, name + sizeof name - 1, ++serial, 16);
+            path_ = std::string(folder) + prefix + name + suffix;
+            file_ = Handle(CreateFileA(path_.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+            if (file_)
+                return ERROR_SUCCESS;
+            if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
+                break;
+        }
+        const DWORD error = ErrorOr(ERROR_FILE_EXISTS);
+        // A name this did not make is not this one's to remove.
+        path_.clear();
+        return error;
     }
     DWORD CreateTemporary()
     {
@@ -386,6 +384,14 @@ int ReadSetting(const Setting &setting)
 {
     return static_cast<int>(
         GetPrivateProfileIntA(kSettingsSection, setting.key, setting.fallback, kSettingsPath));
+}
+
+StoredSettings ReadSettings()
+{
+    StoredSettings stored;
+    for (size_t i = 0; i < std::size(kSettings); ++i)
+        stored.values[i] = ReadSetting(kSettings[i]);
+    return stored;
 }
 
 SettingsReading::SettingsReading()
