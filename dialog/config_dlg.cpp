@@ -130,13 +130,9 @@ BOOL CConfigDlg::OnInitDialog()
     SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
 
     const SettingsReading reading;
-    // A hand-edited file may hold any number: every nonzero value counts as English, or as on.
-    ApplyLanguage(ReadSetting(kLanguage) != 0 ? 1 : 0);
-    CheckLanguageButton(language);
-    for (const Option &option : kOptions) {
-        this->*option.field = ReadSetting(option.setting) != 0 ? 1 : 0;
-        CheckDlgButton(option.checkBox, CheckState(this->*option.field));
-    }
+    const StoredSettings stored = ReadSettings();
+    ApplyLanguage(stored[kLanguage] != 0 ? 1 : 0);
+    ShowStored(stored);
     readError = reading.error();
     if (readError != ERROR_SUCCESS)
         ::PostMessageA(GetSafeHwnd(), kWarnUnreadable, 0, 0);
@@ -200,8 +196,8 @@ bool CConfigDlg::StoreSetting(const Setting &setting, int value)
     return false;
 }
 
-// What the games read now, which another program may have changed since the dialog opened; a
-// hand-edited value counts as on, or as English, when it is not 0.
+// What the games read, which another program may change while the dialog is open; a hand-edited
+// file may hold any number, and every one but 0 counts as on, or as English.
 void CConfigDlg::ShowStored(const StoredSettings &stored)
 {
     for (const Option &option : kOptions) {
@@ -214,17 +210,22 @@ void CConfigDlg::ShowStored(const StoredSettings &stored)
     CheckLanguageButton(language);
 }
 
-void CConfigDlg::ReportFault(UINT text, DWORD error) const
+std::wstring CConfigDlg::FaultText(UINT text, DWORD error) const
 {
     const std::wstring reason =
         error == kErrorFileForm ? LoadText(IDS_FILE_FORM, language) : sys::ErrorText(error);
-    MessageBox(LoadText(text, language) + L"\n\n" + reason, kCaption, MB_OK | MB_ICONEXCLAMATION);
+    return LoadText(text, language) + L"\n\n" + reason;
+}
+
+void CConfigDlg::ReportFault(UINT text, DWORD error) const
+{
+    MessageBox(FaultText(text, error), kCaption, MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CConfigDlg::OfferStartAsAdministrator(DWORD error)
 {
-    const std::wstring offer = LoadText(IDS_WRITE_FAILED, language) + L"\n\n" + sys::ErrorText(error) +
-                               L"\n\n" + LoadText(IDS_RESTART_AS_ADMIN, language);
+    const std::wstring offer =
+        FaultText(IDS_WRITE_FAILED, error) + L"\n\n" + LoadText(IDS_RESTART_AS_ADMIN, language);
     if (MessageBox(offer, kCaption, MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
         return;
     // Hidden, the dialog is no longer the running one that a new start brings to the front: the

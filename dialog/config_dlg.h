@@ -37,7 +37,9 @@ private:
     // reported to the player in the dialog's language, and false returned.
     bool StoreSetting(const Setting &setting, int value);
     void ShowStored(const StoredSettings &stored);
-    // A box in the dialog's language: what went wrong (a base text number), then the reason.
+    // What went wrong (a base text number) in the dialog's language, then the reason.
+    std::wstring FaultText(UINT text, DWORD error) const;
+    // A box with that text.
     void ReportFault(UINT text, DWORD error) const;
     // The report of a write refused for want of rights that a start as administrator would give,
     // with the offer of that start. Taken, it ends this dialog once the other copy is on its way.

@@ -51,6 +51,9 @@ struct WriteResult {
 // Reading never creates or changes the file.
 int ReadSetting(const Setting &setting);
 
+// All five, read as ReadSetting reads each.
+StoredSettings ReadSettings();
+
 // Keeps the settings file open while it lives, waiting a moment for a game that holds it, so that
 // the settings read meanwhile come from the file and from one state of it. error() says why the
 // file could not be opened (and every setting read then gives its default), or ERROR_SUCCESS when
