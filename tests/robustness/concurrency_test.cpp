@@ -154,12 +154,7 @@ TEST_F(Concurrency, TheDialogEndedDuringAClickLeavesTheOldFileOrTheNew)
     const int kills = 16;
     for (int round = 0; round < kills; ++round) {
         const std::string before = settings_file::Read().value_or("");
-        const Process program("\"" + BesideThisProgram("Kastru.exe") + "\"");
-        const HWND dialog = WaitForProgramDialog(program.id());
-        ASSERT_NE(dialog, nullptr);
-        PostMessageA(GetDlgItem(dialog, IDC_OPT_PAGESYNC), BM_CLICK, 0, 0);
-        Sleep(random.Below(60));
-        program.Kill();
+        ASSERT_NO_FATAL_FAILURE(ClickThenEnd(IDC_OPT_PAGESYNC, random.Below(60)));
         ExpectOneOf(off, on, damaged);
         changed += settings_file::Read() != before;
     }

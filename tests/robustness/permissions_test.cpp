@@ -6,7 +6,6 @@
 
 #include "dialog_view.h"
 #include "faults.h"
-#include "process.h"
 #include "random_settings_file.h"
 #include "settings_file.h"
 
@@ -153,12 +152,7 @@ TEST_F(Permissions, OnADriveThatTakesNoNewFilesAProgramEndedAfterAClickLeavesThe
     const int kills = 16;
     for (int round = 0; round < kills; ++round) {
         const std::string before = settings_file::Read().value_or("");
-        const Process program("\"" + BesideThisProgram("Kastru.exe") + "\"");
-        const HWND dialog = WaitForProgramDialog(program.id());
-        ASSERT_NE(dialog, nullptr);
-        PostMessageA(GetDlgItem(dialog, IDC_OPT_PAGESYNC), BM_CLICK, 0, 0);
-        Sleep(random.Below(40));
-        program.Kill();
+        ASSERT_NO_FATAL_FAILURE(ClickThenEnd(IDC_OPT_PAGESYNC, random.Below(40)));
         const std::string now = settings_file::Read().value_or("<no file>");
         damaged += now != off && now != on;
         changed += now != before;

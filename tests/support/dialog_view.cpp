@@ -1,5 +1,7 @@
 #include "dialog_view.h"
 
+#include "process.h"
+
 #include "app/file_exception.h"
 #include "dialog/config_dlg.h"
 #include "resources/resource.h"
@@ -106,4 +108,14 @@ HWND WaitForProgramDialog(DWORD id)
     }
     ADD_FAILURE() << "the dialog of process " << id << " did not appear";
     return nullptr;
+}
+
+void ClickThenEnd(int control, DWORD delayMs)
+{
+    const Process program("\"" + BesideThisProgram("Kastru.exe") + "\"");
+    const HWND dialog = WaitForProgramDialog(program.id());
+    ASSERT_NE(dialog, nullptr);
+    PostMessageA(GetDlgItem(dialog, control), BM_CLICK, 0, 0);
+    Sleep(delayMs);
+    program.Kill();
 }

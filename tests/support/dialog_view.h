@@ -61,3 +61,6 @@ int FailuresSoFar();
 HWND ProgramDialog(DWORD id);
 // The same, waited for up to ten seconds; a test failure when it does not appear.
 HWND WaitForProgramDialog(DWORD id);
+// Starts the real program (Kastru.exe beside the test), clicks `control` in its dialog and ends
+// the program `delayMs` later, wherever it is then.
+void ClickThenEnd(int control, DWORD delayMs);
