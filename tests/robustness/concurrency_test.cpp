@@ -220,6 +220,11 @@ TEST_F(Concurrency, AProgramThatOpensEveryChangedFileForAMomentFailsNoWrite)
                 Sleep(2);
         }
         const WriteResult written = WriteSetting(kNosound, i % 2);
+        // Read as the dialog reads: held open, waited for while the scanner holds it alone, so
+        // that the read meets the file and not the scanner.
+        const SettingsReading reading;
+        ASSERT_EQ(reading.error(), static_cast<DWORD>(ERROR_SUCCESS))
+            << "write " << i << ": the file stayed held";
         if (!written || ReadSetting({kNosound.key, -1}) != i % 2) {
             ++failed;
             ADD_FAILURE() << "write " << i << ": "
