@@ -2,6 +2,7 @@
 
 #include "system.h"
 
+#include <bits/gthr.h>
 #include <cstdlib>
 
 // The C++ runtime reports its own errors with machinery far larger than this program: its terminate
@@ -56,6 +57,34 @@ extern decltype(&CreateSemaphoreOnAnySystem)
     const importedCreateSemaphoreW __asm__("__imp__CreateSemaphoreW@16");
 decltype(&CreateSemaphoreOnAnySystem) const importedCreateSemaphoreW = &CreateSemaphoreOnAnySystem;
 }
+
+// From GCC 13 on, the exception allocator's lock comes from libgcc's thread support, whose one
+// object also imports functions that Windows 95 to 2000 lack (GetThreadId, TryEnterCriticalSection).
+// The lock is a critical section, as there; the program provides the four calls the allocator makes,
+// and the object is not linked.
+#if __GNUC__ >= 13
+static_assert(sizeof(__gthread_mutex_t) == sizeof(CRITICAL_SECTION));
+extern "C" {
+void __gthr_win32_mutex_init_function(__gthread_mutex_t *mutex)
+{
+    ::InitializeCriticalSection(reinterpret_cast<CRITICAL_SECTION *>(mutex));
+}
+void __gthr_win32_mutex_destroy(__gthread_mutex_t *mutex)
+{
+    ::DeleteCriticalSection(reinterpret_cast<CRITICAL_SECTION *>(mutex));
+}
+int __gthr_win32_mutex_lock(__gthread_mutex_t *mutex)
+{
+    ::EnterCriticalSection(reinterpret_cast<CRITICAL_SECTION *>(mutex));
+    return 0;
+}
+int __gthr_win32_mutex_unlock(__gthread_mutex_t *mutex)
+{
+    ::LeaveCriticalSection(reinterpret_cast<CRITICAL_SECTION *>(mutex));
+    return 0;
+}
+}
+#endif
 
 // The process entry of a program built on the framework; its own code is the global
 // application object.
