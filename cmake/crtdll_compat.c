@@ -120,6 +120,14 @@ struct stat64 {
     unsigned int st_rdev;
     long long st_size, st_atime, st_mtime, st_ctime;
 };
+struct stat32i64 {
+    unsigned int st_dev;
+    unsigned short st_ino, st_mode;
+    short st_nlink, st_uid, st_gid;
+    unsigned int st_rdev;
+    long long st_size;
+    long st_atime, st_mtime, st_ctime;
+};
 struct crtdll_stat {
     unsigned short st_dev, st_ino, st_mode;
     short st_nlink, st_uid, st_gid;
@@ -164,6 +172,17 @@ static int __cdecl Fstat64(int fd, struct stat64 *result)
     return failed;
 }
 int IMPORTED(_fstat64)(int, struct stat64 *) = Fstat64;
+
+/* GCC 13's C++ library asks for the size of an open file by this one. */
+static int __cdecl Fstati64(int fd, struct stat32i64 *result)
+{
+    struct crtdll_stat status;
+    const int failed = _fstat(fd, &status);
+    if (!failed)
+        COPY_STAT(result, status);
+    return failed;
+}
+int IMPORTED(_fstati64)(int, struct stat32i64 *) = Fstati64;
 
 /* crtdll.dll opens files by ANSI name only; a name the code page cannot spell is not found. */
 static FILE *__cdecl Wfopen(const wchar_t *path, const wchar_t *mode)
