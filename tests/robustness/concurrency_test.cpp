@@ -276,6 +276,18 @@ TEST_F(Concurrency, TwoWritersLoseNothing)
                 failed[0] + failed[1], lost, damaged ? 1 : 0);
 }
 
+// The window in front, given up to two seconds to become `expected`: Wine 10 brings a window to the
+// front a few milliseconds after the process that asked for it has ended, Wine 8 before.
+HWND ForegroundOnceSettled(HWND expected)
+{
+    HWND front = GetForegroundWindow();
+    for (int tries = 0; tries < 400 && front != expected; ++tries) {
+        Sleep(5);
+        front = GetForegroundWindow();
+    }
+    return front;
+}
+
 TEST_F(Concurrency, ASecondStartShowsTheRunningDialogAndEnds)
 {
     settings_file::Write("[DirectX Errors]\r\nlanguage=1\r\n");
@@ -295,7 +307,7 @@ TEST_F(Concurrency, ASecondStartShowsTheRunningDialogAndEnds)
         EXPECT_EQ(code, 0u) << "the second start did not end";
     }
     EXPECT_EQ(secondDialogs, 0) << "the second start showed a dialog";
-    EXPECT_EQ(GetForegroundWindow(), dialog) << "the running dialog did not come to the front";
+    EXPECT_EQ(ForegroundOnceSettled(dialog), dialog) << "the running dialog did not come to the front";
 
     // With the removal's question open, the question is what comes to the front.
     PostMessageA(GetDlgItem(dialog, IDCANCEL), BM_CLICK, 0, 0);
@@ -310,7 +322,7 @@ TEST_F(Concurrency, ASecondStartShowsTheRunningDialogAndEnds)
         const Process third("\"" + BesideThisProgram("Kastru.exe") + "\"");
         EXPECT_EQ(third.Wait(10000), 0u);
     }
-    EXPECT_EQ(GetForegroundWindow(), question);
+    EXPECT_EQ(ForegroundOnceSettled(question), question);
     PostMessageA(GetDlgItem(question, IDNO), BM_CLICK, 0, 0);
     EXPECT_EQ(first.Wait(10000), 0u) << "No did not end the first";
     EXPECT_EQ(settings_file::Read(), "[DirectX Errors]\r\nlanguage=1\r\n");
