@@ -205,15 +205,19 @@ bitmap_font_step() {
 large_font_step() {
     current=$(registry_value "$fonts_key" 'MS Sans Serif')
     substitute=$(registry_value "$substitutes_key" 'MS Sans Serif')
+    bitmap=$(registry_value "$fonts_key" "$bitmap_value")
     path=$(wine_font tahoma.ttf) || return 0
-    [ "$current" = "$path" ] && [ "$substitute" = Tahoma ] && [ -z "$(registry_value "$fonts_key" "$bitmap_value")" ] &&
-        return 0
-    # Any bitmap "MS Sans Serif" would be taken before the substitute.
-    "$WINE" reg delete "$fonts_key" /v "$bitmap_value" /f </dev/null >/dev/null 2>&1 || true
+    [ "$current" = "$path" ] && [ "$substitute" = Tahoma ] && [ -z "$bitmap" ] && return 0
+    # A bitmap "MS Sans Serif" of the earlier step would be taken before the substitute.
+    undo_bitmap=
+    if [ -n "$bitmap" ]; then
+        "$WINE" reg delete "$fonts_key" /v "$bitmap_value" /f </dev/null >/dev/null
+        undo_bitmap="  $(wine_command reg add "$fonts_key" /v "$bitmap_value" /d "$bitmap" /f) &&"
+    fi
     "$WINE" reg add "$fonts_key" /v 'MS Sans Serif' /d "$path" /f </dev/null >/dev/null
     "$WINE" reg add "$substitutes_key" /v 'MS Sans Serif' /d Tahoma /f </dev/null >/dev/null
     say "Wine prefix $WINEPREFIX, at $1 DPI: \"MS Sans Serif\" is now Wine's Tahoma $path, which grows with" \
-        "the scale. Undo it with" \
+        "the scale. Undo it with" ${undo_bitmap:+"$undo_bitmap"} \
         "  $(wine_command reg add "$fonts_key" /v 'MS Sans Serif' /d "${current:-sserife.fon}" /f) &&" \
         "  $(wine_command reg delete "$substitutes_key" /v 'MS Sans Serif' /f)"
 }
