@@ -167,10 +167,11 @@ display_dpi() {
 }
 
 # Whether this Wine finds a font "MS Sans Serif" of its own, as its font trace tells while it starts a
-# program; a Wine whose trace says nothing is taken to find none.
+# program; a Wine whose trace says nothing is taken to find none. The trace is read to its end, so
+# that the program is not ended halfway by a closed pipe.
 finds_own_font() {
     WINEDEBUG=+font "$WINE" reg query "$fonts_key" /v "$bitmap_value" 2>&1 >/dev/null </dev/null |
-        grep -q 'in family L"MS Sans Serif" from'
+        grep 'in family L"MS Sans Serif" from' >/dev/null
 }
 
 # The prefix's name of a file of this Wine's fonts: Z:\... where drive Z: is the root, as in a new
