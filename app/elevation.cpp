@@ -8,9 +8,10 @@ namespace sys {
 
 namespace {
 
-// TokenElevationType and its answer for a limited token, from Windows Vista on; earlier systems
+// TokenElevationType and its answers for a full and a limited token, from Windows Vista on; earlier systems
 // refuse the class.
 constexpr auto kTokenElevationType = static_cast<TOKEN_INFORMATION_CLASS>(18);
+constexpr DWORD kElevationFull = 2;
 constexpr DWORD kElevationLimited = 3;
 
 // The group of administrators, S-1-5-32-544, in the binary form of a SID.
@@ -29,22 +30,38 @@ bool IsAdministrator()
 
 } // namespace
 
-bool CouldStartAsAdministrator()
+bool WouldGainRights(const StartFacts &facts)
 {
-    const DWORD version = ::GetVersion();
-    if (IsWindows9x() || LOBYTE(LOWORD(version)) < 5)
+    if (facts.wine || facts.windows9x || facts.majorVersion < 5)
         return false;
+    if (facts.elevationType != 0)
+        return facts.elevationType == kElevationLimited;
+    return !facts.administrator;
+}
+
+StartFacts ThisStart()
+{
+    StartFacts facts;
+    // Wine's own export, which no Windows has.
+    facts.wine = ::GetProcAddress(::GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
+    facts.windows9x = IsWindows9x();
+    facts.majorVersion = LOBYTE(LOWORD(::GetVersion()));
+    if (facts.windows9x || facts.majorVersion < 5)
+        return facts;
     HANDLE token = nullptr;
-    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token))
-        return false;
-    DWORD elevation = 0;
-    DWORD size = 0;
-    const bool knowsElevation =
-        ::GetTokenInformation(token, kTokenElevationType, &elevation, sizeof elevation, &size) != FALSE;
-    ::CloseHandle(token);
-    if (knowsElevation)
-        return elevation == kElevationLimited;
-    return !IsAdministrator();
+    if (::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) {
+        DWORD size = 0;
+        if (!::GetTokenInformation(token, kTokenElevationType, &facts.elevationType,
+                                   sizeof facts.elevationType, &size))
+            facts.elevationType = 0;
+        ::CloseHandle(token);
+    } else {
+        // A token that cannot be read is taken as one that a new start would not change.
+        facts.elevationType = kElevationFull;
+    }
+    if (facts.elevationType == 0)
+        facts.administrator = IsAdministrator();
+    return facts;
 }
 
 DWORD StartAsAdministrator(HWND owner)

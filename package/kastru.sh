@@ -9,12 +9,17 @@
 #   game's own prefix (Lutris, Proton) should not undergo. It names the Wine that set the prefix up,
 #   when it finds it, and the command with it. KASTRU_ANY_WINE=1 starts it anyway.
 # - There is no X display: Wine draws its windows through X, also on a Wayland desktop (XWayland).
-# The font step: Debian's Wine does not find its own fonts, and in a new prefix the dialog's font,
-# "MS Sans Serif", falls back to a wider one in which texts are cut. So "MS Sans Serif" is pointed at
-# the bitmap font of the Wine in use (Debian's package fonts-wine) with one registry value, added
-# only where the prefix has no value of that name. Wine rewrites the value "MS Sans Serif" whenever
-# the display's scale changes, so this one carries the sizes in its name, as on Windows. Undo it with
-#   wine reg delete 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\Fonts' /v 'MS Sans Serif 8,10,12,14,18,24' /f
+# The font step: the dialog's font is "MS Sans Serif", a bitmap font that Wine brings, and some Wines
+# do not find their own fonts (Debian 12's Wine 8 among them): in a new prefix the font falls back to
+# a wider one in which texts are cut. Where this Wine finds no "MS Sans Serif" (its font trace says
+# which files it loads), the name is pointed at this Wine's bitmap font with one registry value of
+# our own. Wine rewrites the value "MS Sans Serif" whenever the display's scale changes, so ours
+# carries the sizes in its name, as on Windows. A value of ours that points at a file since gone (a
+# Lutris runner updated or removed) is pointed anew. The bitmap font has no size above that of
+# 144 DPI, so at a larger scale the dialog stays as small. From 180 DPI on "MS Sans Serif" is pointed
+# at Wine's Tahoma, which scales; not below, where Tahoma's widths, rounded to the dialog's units,
+# cut a line of the dialog's longest text at 168 DPI. Each step prints the command that undoes it,
+# for this prefix and this Wine.
 set -eu
 
 WINE=${WINE:-wine}
@@ -113,35 +118,118 @@ check_prefix() {
     [ "$stamp" = "$(stat -c %Y "$own/wine.inf")" ] && return 0
 
     owner=$(other_wines | set_up_by "$stamp")
-    if [ -n "$owner" ]; then
-        found="It was set up by $owner."
-    else
-        found="Which one, no Lutris runner or Proton here tells."
-        owner=/path/to/that/bin/wine
+    if [ -z "$owner" ]; then
+        # The Wine that set it up is gone, as after a system upgrade replaced it: this one is the way on.
+        case $stamp in
+        *[!0-9]* | '') made="another Wine build" ;;
+        *) made="a Wine build of $(date -u -d "@$stamp" +%Y-%m-%d 2>/dev/null || printf 'another date')" ;;
+        esac
+        say "the Wine prefix $WINEPREFIX was set up by $made, which is not here any more (a system" \
+            "upgrade replaces the system's Wine; a Lutris runner or Proton may have been updated or removed)." \
+            "Starting Kastru with $WINE updates the whole prefix to that Wine first, as any program of this" \
+            "Wine would. Where the prefix belongs to a game, start Kastru with the Wine the game runs with now" \
+            "(WINE=.../bin/wine); otherwise let $WINE update it:" "" "  KASTRU_ANY_WINE=1 $(command_with "$WINE")"
+        exit 1
     fi
     say "the Wine prefix $WINEPREFIX was set up by another Wine build than $WINE." \
         "That one would now update the whole prefix to its own build before Kastru starts, and a" \
-        "game's own prefix may then no longer run as before." "$found Start Kastru with that Wine:" \
-        "" "  $(command_with "$owner")" "" \
+        "game's own prefix may then no longer run as before." "It was set up by $owner. Start Kastru with" \
+        "that Wine:" "" "  $(command_with "$owner")" "" \
         "Or let $WINE update the prefix: put KASTRU_ANY_WINE=1 in front of the command."
     exit 1
 }
 
+fonts_key='HKLM\Software\Microsoft\Windows NT\CurrentVersion\Fonts'
+substitutes_key='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes'
+bitmap_value='MS Sans Serif 8,10,12,14,18,24'
+
+# The data of a registry value, or nothing where there is none.
+registry_value() {
+    "$WINE" reg query "$1" /v "$2" </dev/null 2>/dev/null | tr -d '\r' |
+        sed -n "s/^ *$(printf '%s' "$2" | sed 's/[].*[\\^$]/\\&/g') *REG_[A-Z_]* *//p"
+}
+
+# The command that does $@ with this Wine in this prefix, for a player to type.
+wine_command() {
+    printf 'WINEPREFIX=%s %s' "$(quoted "$WINEPREFIX")" "$(quoted "$WINE")"
+    for word in "$@"; do
+        printf ' %s' "$(quoted "$word")"
+    done
+}
+
+# The display's scale as this prefix sets it; Wine's default is 96 DPI.
+display_dpi() {
+    dpi=$(registry_value 'HKCU\Control Panel\Desktop' LogPixels)
+    case $dpi in
+    0x[0-9a-fA-F]*) printf '%d' "$dpi" ;;
+    *) printf 96 ;;
+    esac
+}
+
+# Whether this Wine finds a font "MS Sans Serif" of its own, as its font trace tells while it starts a
+# program; a Wine whose trace says nothing is taken to find none. The trace is read to its end, so
+# that the program is not ended halfway by a closed pipe.
+finds_own_font() {
+    WINEDEBUG=+font "$WINE" reg query "$fonts_key" /v "$bitmap_value" 2>&1 >/dev/null </dev/null |
+        grep 'in family L"MS Sans Serif" from' >/dev/null
+}
+
+# The prefix's name of a file of this Wine's fonts: Z:\... where drive Z: is the root, as in a new
+# prefix. Nothing where the file is missing.
+wine_font() {
+    font=$(data_folder "$WINE" || true)/fonts/$1
+    [ -f "$font" ] && "$WINE" winepath -w "$font" </dev/null
+}
+
+bitmap_font_step() {
+    current=$(registry_value "$fonts_key" "$bitmap_value")
+    if [ -n "$current" ]; then
+        file=$("$WINE" winepath -u "$current" </dev/null 2>/dev/null || true)
+        [ -n "$file" ] && [ -f "$file" ] && return 0
+    elif finds_own_font; then
+        return 0
+    fi
+    if ! path=$(wine_font sserife.fon); then
+        say "no $(data_folder "$WINE" || true)/fonts/sserife.fon, so the dialog's texts may be cut; on" \
+            "Debian it comes with the package fonts-wine."
+        return 0
+    fi
+    "$WINE" reg add "$fonts_key" /v "$bitmap_value" /d "$path" /f </dev/null >/dev/null
+    if [ -n "$current" ]; then
+        say "Wine prefix $WINEPREFIX: \"MS Sans Serif\" pointed at $current, which is gone; now at $path."
+    else
+        say "Wine prefix $WINEPREFIX: \"MS Sans Serif\" is now Wine's own $path (registry value" \
+            "\"$bitmap_value\"). Undo it with" "  $(wine_command reg delete "$fonts_key" /v "$bitmap_value" /f)"
+    fi
+}
+
+large_font_step() {
+    current=$(registry_value "$fonts_key" 'MS Sans Serif')
+    substitute=$(registry_value "$substitutes_key" 'MS Sans Serif')
+    bitmap=$(registry_value "$fonts_key" "$bitmap_value")
+    path=$(wine_font tahoma.ttf) || return 0
+    [ "$current" = "$path" ] && [ "$substitute" = Tahoma ] && [ -z "$bitmap" ] && return 0
+    # A bitmap "MS Sans Serif" of the earlier step would be taken before the substitute.
+    undo_bitmap=
+    if [ -n "$bitmap" ]; then
+        "$WINE" reg delete "$fonts_key" /v "$bitmap_value" /f </dev/null >/dev/null
+        undo_bitmap="  $(wine_command reg add "$fonts_key" /v "$bitmap_value" /d "$bitmap" /f) &&"
+    fi
+    "$WINE" reg add "$fonts_key" /v 'MS Sans Serif' /d "$path" /f </dev/null >/dev/null
+    "$WINE" reg add "$substitutes_key" /v 'MS Sans Serif' /d Tahoma /f </dev/null >/dev/null
+    say "Wine prefix $WINEPREFIX, at $1 DPI: \"MS Sans Serif\" is now Wine's Tahoma $path, which grows with" \
+        "the scale. Undo it with" ${undo_bitmap:+"$undo_bitmap"} \
+        "  $(wine_command reg add "$fonts_key" /v 'MS Sans Serif' /d "${current:-sserife.fon}" /f) &&" \
+        "  $(wine_command reg delete "$substitutes_key" /v 'MS Sans Serif' /f)"
+}
+
 font_step() {
-    key='HKLM\Software\Microsoft\Windows NT\CurrentVersion\Fonts'
-    name='MS Sans Serif 8,10,12,14,18,24'
-    if "$WINE" reg query "$key" /v "$name" </dev/null >/dev/null 2>&1; then
-        return 0
+    dpi=$(display_dpi)
+    if [ "$dpi" -ge 180 ]; then
+        large_font_step "$dpi"
+    else
+        bitmap_font_step
     fi
-    font=$(data_folder "$WINE" || true)/fonts/sserife.fon
-    if [ ! -f "$font" ]; then
-        say "no $font, so the dialog's texts may be cut; on Debian it comes with the package fonts-wine."
-        return 0
-    fi
-    # The prefix's own name for the file: Z:\... where drive Z: is the root, as in a new prefix.
-    path=$("$WINE" winepath -w "$font" </dev/null)
-    "$WINE" reg add "$key" /v "$name" /d "$path" /f </dev/null >/dev/null
-    say "Wine prefix $WINEPREFIX: \"MS Sans Serif\" is now Wine's own $path (registry value \"$name\")"
 }
 
 argument=${1:-}

@@ -23,15 +23,31 @@ CONTENTS = {"Kastru.exe", "README.txt", "LIESMICH.txt", "kastru.sh", "SHA256SUMS
 # Wine writes the time of its wine.inf into a prefix it sets up, as the prefix's .update-timestamp.
 LUTRIS_TIME, PROTON_TIME = 1700000000, 1690000000
 
-# A Wine build: notes how it was called, answers the font step's questions as Wine does for a
-# prefix without the value.
+# A Wine build: notes how it was called, answers the font step's questions as Wine does: a
+# registry value from the prefix's file "values" (key TAB name TAB data), where it has one; the font trace
+# names an "MS Sans Serif" of its own where the Wine's folder holds "finds-own-font".
 STAND_IN_WINE = r"""#!/bin/sh
-printf '%s\t%s\n' "$WINEPREFIX" "$*" >>"$(dirname "$0")/calls"
+here=$(dirname "$0")
+printf '%s\t%s\n' "$WINEPREFIX" "$*" >>"$here/calls"
 case "$1 $2" in
-"reg query") exit 1 ;;
+"reg query")
+    case ${WINEDEBUG:-} in *+font*)
+        [ -f "$here/finds-own-font" ] &&
+            echo 'trace:font:insert_face_in_family_list Adding face in family L"MS Sans Serif" from L"x"' >&2 ;;
+    esac
+    data=$(key=$3 name=$5 awk -F '\t' '$1 == ENVIRON["key"] && $2 == ENVIRON["name"] { print $3 }' \
+        "$WINEPREFIX/values" 2>/dev/null)
+    [ -n "$data" ] || exit 1
+    printf '\r\n%s\r\n    %s    REG_SZ    %s\r\n\r\n' "$3" "$5" "$data" ;;
 "winepath -w") printf 'Z:%s\n' "$(printf '%s' "$3" | tr / '\\')" ;;
+"winepath -u") printf '%s\n' "${3#Z:}" | tr '\\' / ;;
 esac
 """
+
+FONTS_KEY = r"HKLM\Software\Microsoft\Windows NT\CurrentVersion\Fonts"
+SUBSTITUTES_KEY = r"HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes"
+DESKTOP_KEY = r"HKCU\Control Panel\Desktop"
+BITMAP_VALUE = "MS Sans Serif 8,10,12,14,18,24"
 
 
 def make_zip(folder):
@@ -57,11 +73,16 @@ class Wine:
         data = base / "share" / "wine"
         (data / "fonts").mkdir(parents=True)
         (data / "fonts" / "sserife.fon").write_bytes(b"")
+        (data / "fonts" / "tahoma.ttf").write_bytes(b"")
         (data / "wine.inf").write_text("[Version]\n")
         os.utime(data / "wine.inf", (time, time))
         self.path.parent.mkdir(parents=True)
         self.path.write_text(STAND_IN_WINE)
         self.path.chmod(0o755)
+
+    def font(self, name):
+        """The prefix's name of a font file of this Wine."""
+        return "Z:" + str(self.path.parent.parent / "share" / "wine" / "fonts" / name).replace("/", "\\")
 
     def calls(self):
         """(prefix, arguments) of each call so far."""
@@ -191,6 +212,76 @@ class Package(unittest.TestCase):
                 started = run(["sh", "kastru.sh"], folder, environment)
                 self.assertEqual(started.returncode, 0, started.stderr)
                 self.assertEqual(home.lutris.calls()[-1], (str(prefix), str(folder / "Kastru.exe")))
+
+    def test_a_prefix_whose_wine_an_upgrade_removed_gets_the_command_that_lets_this_wine_update_it(self):
+        home = Home(self.folder)
+        folder = unpacked(self.folder)
+        # Made by Debian 12's Wine 8, whose wine.inf the upgrade to Debian 13 replaced.
+        prefix = game_prefix(self.folder / "dot-wine", 1676758571, "\r\n")
+        system = Wine(self.folder / "usr", 1740000000)
+        before = files_of(prefix)
+        stopped = run(["sh", "kastru.sh"], folder, home.environment(WINEPREFIX=str(prefix), WINE=str(system.path)))
+        self.assertEqual(stopped.returncode, 1, stopped.stderr)
+        self.assertIn("a Wine build of 2023-02-18, which is not here any more", stopped.stderr)
+        self.assertNotIn("/path/to", stopped.stderr)
+        self.assertEqual(files_of(prefix), before, "the prefix changed")
+        self.assertEqual(system.calls(), [], "the system's Wine ran")
+
+        command = re.search(r"^  (KASTRU_ANY_WINE=1 WINEPREFIX=.*)$", stopped.stderr, re.MULTILINE).group(1)
+        started = run(["sh", "-c", command], folder, home.environment())
+        self.assertEqual(started.returncode, 0, started.stderr)
+        self.assertEqual(system.calls()[-1], (str(prefix), str(folder / "Kastru.exe")))
+
+    def test_the_font_step_is_taken_where_wine_needs_it_and_its_printed_undo_works_as_printed(self):
+        home = Home(self.folder)
+        folder = unpacked(self.folder)
+        wine, prefix = home.lutris, home.lutris_prefix
+        substitutes = SUBSTITUTES_KEY
+        bitmap, tahoma = wine.font("sserife.fon"), wine.font("tahoma.ttf")
+        step = f"reg add {FONTS_KEY} /v {BITMAP_VALUE} /d {bitmap} /f"
+        for name, values, own_font, steps, said, undone in (
+            ("a Wine that finds no font of its own", {}, False, [step], "is now Wine's own",
+             [f"reg delete {FONTS_KEY} /v {BITMAP_VALUE} /f"]),
+            ("a Wine that finds its own", {}, True, [], None, None),
+            ("the step's font is there", {(FONTS_KEY, BITMAP_VALUE): bitmap}, False, [], None, None),
+            ("the step's font is gone with its Lutris runner", {(FONTS_KEY, BITMAP_VALUE): r"Z:\gone\sserife.fon"},
+             True, [step], r"pointed at Z:\gone\sserife.fon, which is gone", None),
+            ("192 DPI", {(DESKTOP_KEY, "LogPixels"): "0xc0", (FONTS_KEY, "MS Sans Serif"): "sseriff.fon"}, True,
+             [f"reg add {FONTS_KEY} /v MS Sans Serif /d {tahoma} /f",
+              f"reg add {substitutes} /v MS Sans Serif /d Tahoma /f"], "at 192 DPI",
+             [f"reg add {FONTS_KEY} /v MS Sans Serif /d sseriff.fon /f", f"reg delete {substitutes} /v MS Sans Serif /f"]),
+            ("192 DPI, after the bitmap step", {(DESKTOP_KEY, "LogPixels"): "0xc0",
+                                                 (FONTS_KEY, "MS Sans Serif"): "sseriff.fon",
+                                                 (FONTS_KEY, BITMAP_VALUE): bitmap}, False,
+             [f"reg delete {FONTS_KEY} /v {BITMAP_VALUE} /f", f"reg add {FONTS_KEY} /v MS Sans Serif /d {tahoma} /f",
+              f"reg add {substitutes} /v MS Sans Serif /d Tahoma /f"], "at 192 DPI",
+             [step, f"reg add {FONTS_KEY} /v MS Sans Serif /d sseriff.fon /f",
+              f"reg delete {substitutes} /v MS Sans Serif /f"]),
+            ("192 DPI, the step taken", {(DESKTOP_KEY, "LogPixels"): "0xc0", (FONTS_KEY, "MS Sans Serif"): tahoma,
+                                         (SUBSTITUTES_KEY, "MS Sans Serif"): "Tahoma"}, True, [], None, None),
+        ):
+            with self.subTest(name):
+                (prefix / "values").write_text("".join(f"{k}\t{n}\t{data}\n" for (k, n), data in values.items()))
+                (wine.path.parent / "finds-own-font").unlink(missing_ok=True)
+                if own_font:
+                    (wine.path.parent / "finds-own-font").touch()
+                calls = len(wine.calls())
+                done = run(["sh", "kastru.sh", "--font-step"], folder,
+                           home.environment(WINEPREFIX=str(prefix), WINE=str(wine.path)))
+                self.assertEqual(done.returncode, 0, done.stderr)
+                changes = [c for p, c in wine.calls()[calls:] if c.startswith(("reg add", "reg delete"))]
+                self.assertEqual(changes, steps)
+                if said is None:
+                    self.assertEqual(done.stderr, "")
+                    continue
+                self.assertIn(said, done.stderr)
+                undo = re.search(r"Undo it with\n((?:  .*\n)+)", done.stderr)
+                self.assertEqual(undo is not None, undone is not None, done.stderr)
+                if undone:
+                    calls = len(wine.calls())
+                    undid = run(["sh", "-c", undo.group(1)], folder, home.environment())
+                    self.assertEqual(undid.returncode, 0, undid.stderr)
+                    self.assertEqual(wine.calls()[calls:], [(str(prefix), c) for c in undone])
 
     def test_without_an_x_display_it_says_so_and_starts_no_wine(self):
         home = Home(self.folder)

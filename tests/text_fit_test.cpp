@@ -1,6 +1,7 @@
 // No text of the dialog is cut: every label, caption and explanation fits its control, laid out
-// in the control's own font, in both languages. The session's scale is KASTRU_DPI (96 unless set);
-// the test runs once in the common session and once in one at 144 DPI.
+// in the control's own font, in both languages; and the dialog grows with the display's scale, its
+// font as large as its points ask for there. The session's scale is KASTRU_DPI (96 unless set); the
+// test runs in the common session and in ones at 144, 168 and 192 DPI.
 #include "app/system.h"
 #include "resources/resource.h"
 
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ostream>
 #include <set>
@@ -37,6 +39,30 @@ int ScreenDpi()
     const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
     ::ReleaseDC(nullptr, screen);
     return dpi;
+}
+
+// The template's font size, in points.
+constexpr int kDialogPoints = 8;
+
+// The height of a window's font without its internal leading: what a font of so many points has
+// at the display's scale.
+int CharacterHeight(HWND window)
+{
+    const HDC dc = ::GetDC(window);
+    const HGDIOBJ previous =
+        ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(window, WM_GETFONT, 0, 0)));
+    TEXTMETRICW metrics{};
+    ::GetTextMetricsW(dc, &metrics);
+    ::SelectObject(dc, previous);
+    ::ReleaseDC(window, dc);
+    return metrics.tmHeight - metrics.tmInternalLeading;
+}
+
+// The scale the dialog's font is made for in a player's prefix: the bitmap font's sizes reach that of
+// 144 DPI; from 180 DPI on the font step points the dialog's font at a scalable one.
+int FontDpi(int dpi)
+{
+    return dpi >= 180 ? dpi : std::min(dpi, 144);
 }
 
 std::wstring ClassOf(HWND control)
@@ -144,6 +170,9 @@ TEST_P(TextFit, EveryTextFitsItsControl)
     std::set<std::wstring> explanations;
     std::vector<DialogDriver::Step> steps;
     steps.push_back([&] {
+        // A bitmap font without the size falls back to a smaller one, and the whole dialog stays small.
+        EXPECT_EQ(CharacterHeight(driver.dialog()), ::MulDiv(kDialogPoints, FontDpi(ScreenDpi()), 72))
+            << "the dialog's font does not grow with the display's scale";
         int measured = 0;
         for (HWND child = ::GetWindow(driver.dialog(), GW_CHILD); child;
              child = ::GetWindow(child, GW_HWNDNEXT)) {

@@ -1,7 +1,9 @@
-// A write that the player's rights do not allow, with the real program: where a start as
-// administrator would give it those rights, the report offers one, and Yes hands over to the copy
-// the system starts. Run where the test cannot override file permissions, so that c:\ can be made
-// to take no new file, which refuses the first write with ERROR_ACCESS_DENIED.
+// A write that the player's rights do not allow: the report offers a start as administrator only
+// where that start would give the program those rights, decided from the facts of the start (a
+// table), and the real program under Wine, whose "administrator" is the same Unix user, makes no
+// offer, however it is started. Run where the test cannot override file permissions, so that the
+// drive c:\ can be made to take no new file, which refuses the first write with ERROR_ACCESS_DENIED.
+#include "app/elevation.h"
 #include "app/system.h"
 #include "resources/resource.h"
 
@@ -39,30 +41,34 @@ std::vector<DWORD> KastruProcesses()
 // A Kastru process, ended when this goes if it still runs.
 class Kastru {
 public:
-    // Kastru.exe beside the test, with the test's token (Wine gives every program an administrator's
-    // in full) or with the limited one linked to it, as Windows starts programs for an administrator.
-    explicit Kastru(bool limited)
+    // Kastru.exe beside the test, with a token of the elevation type `type`: the test's own (full
+    // under Wine 8, limited under Wine 10) or the one linked to it, as Windows has the pair for an
+    // administrator.
+    explicit Kastru(TOKEN_ELEVATION_TYPE type)
     {
         std::string command = "\"" + BesideThisProgram("Kastru.exe") + "\"";
         STARTUPINFOA startup{};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION started{};
-        if (limited) {
-            HANDLE own = nullptr;
+        HANDLE own = nullptr;
+        TOKEN_ELEVATION_TYPE ownType{};
+        DWORD size = 0;
+        EXPECT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &own) &&
+                    GetTokenInformation(own, TokenElevationType, &ownType, sizeof ownType, &size))
+            << GetLastError();
+        if (ownType != type) {
             TOKEN_LINKED_TOKEN linked{};
-            DWORD size = 0;
-            EXPECT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &own) &&
-                        GetTokenInformation(own, TokenLinkedToken, &linked, sizeof linked, &size))
+            EXPECT_TRUE(GetTokenInformation(own, TokenLinkedToken, &linked, sizeof linked, &size))
                 << "no linked token: " << GetLastError();
             EXPECT_TRUE(CreateProcessAsUserA(linked.LinkedToken, nullptr, command.data(), nullptr, nullptr,
                                              FALSE, 0, nullptr, nullptr, &startup, &started))
                 << GetLastError();
             CloseHandle(linked.LinkedToken);
-            CloseHandle(own);
         } else {
             EXPECT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                                        &startup, &started));
         }
+        CloseHandle(own);
         CloseHandle(started.hThread);
         process_ = started.hProcess;
         id_ = started.dwProcessId;
@@ -162,6 +168,41 @@ LRESULT Checked(HWND dialog, int checkBox)
     return SendMessageW(GetDlgItem(dialog, checkBox), BM_GETCHECK, 0, 0);
 }
 
+// Whether a start as administrator would give the program rights, for each kind of start.
+struct Facts {
+    const char *what;
+    sys::StartFacts facts;
+    bool gains;
+};
+
+const Facts kFacts[] = {
+    {"Windows10AdministratorUnderUac", {false, false, 10, TokenElevationTypeLimited, true}, true},
+    {"Windows10StartedAsAdministrator", {false, false, 10, TokenElevationTypeFull, true}, false},
+    {"Windows10WithoutUac", {false, false, 10, TokenElevationTypeDefault, false}, false},
+    {"VistaAdministratorUnderUac", {false, false, 6, TokenElevationTypeLimited, true}, true},
+    {"XpUser", {false, false, 5, 0, false}, true},
+    {"XpAdministrator", {false, false, 5, 0, true}, false},
+    {"Windows2000User", {false, false, 5, 0, false}, true},
+    {"Nt4User", {false, false, 4, 0, false}, false},
+    {"Windows98", {false, true, 4, 0, false}, false},
+    {"Wine10LimitedToken", {true, false, 10, TokenElevationTypeLimited, true}, false},
+    {"Wine8FullToken", {true, false, 10, TokenElevationTypeFull, true}, false},
+    {"WineAsXpUser", {true, false, 5, 0, false}, false},
+};
+
+TEST(StartAsAdministrator, GainsRightsOnlyWhereTheSystemGivesThem)
+{
+    for (const Facts &start : kFacts)
+        EXPECT_EQ(sys::WouldGainRights(start.facts), start.gains) << start.what;
+}
+
+TEST(StartAsAdministrator, ThisStartIsKnownAsWine)
+{
+    // The tests run under Wine only, and every start there must be told from Windows.
+    EXPECT_TRUE(sys::ThisStart().wine);
+    EXPECT_FALSE(sys::CouldStartAsAdministrator());
+}
+
 class Elevation : public SettingsFileTest {
 protected:
     void SetUp() override
@@ -182,8 +223,8 @@ protected:
     }
 
     // Clicks an option of `dialog`, which the drive refuses, and returns the box that tells the
-    // player, whose text it expects: the report, followed by the offer when `offer`.
-    Box ClickRefused(HWND dialog, bool offer)
+    // player, whose text it expects: the report alone.
+    Box ClickRefused(HWND dialog)
     {
         language = Checked(dialog, IDC_LANG_ENGLISH) == BST_CHECKED ? kEnglish : kGerman;
         before = Checked(dialog, IDC_OPT_NOSOUND);
@@ -194,12 +235,9 @@ protected:
             return {};
         }
         const Box seen = Read(box);
-        std::wstring text =
-            ExpectedText(IDS_WRITE_FAILED, language) + L"\n\n" + sys::ErrorText(ERROR_ACCESS_DENIED);
-        if (offer)
-            text += L"\n\n" + ExpectedText(IDS_RESTART_AS_ADMIN, language);
-        EXPECT_EQ(seen.text, text);
-        EXPECT_EQ(seen.buttons, (offer ? std::vector<int>{IDYES, IDNO} : std::vector<int>{IDOK}));
+        EXPECT_EQ(seen.text,
+                  ExpectedText(IDS_WRITE_FAILED, language) + L"\n\n" + sys::ErrorText(ERROR_ACCESS_DENIED));
+        EXPECT_EQ(seen.buttons, std::vector<int>{IDOK});
         return seen;
     }
 
@@ -207,18 +245,18 @@ protected:
     LRESULT before = BST_INDETERMINATE;
 };
 
-// How the program is started, and whether a start as administrator would give it rights it lacks.
+// How the real program is started under Wine: with the limited token that Wine 10 gives programs,
+// which on Windows would be offered the start, with the full one of Wine 8, and as on Windows 98.
 struct Start {
     const char *what;
-    bool limited;
+    TOKEN_ELEVATION_TYPE token;
     bool windows98;
-    bool offer;
 };
 
 const Start kStarts[] = {
-    {"LimitedToken", true, false, true},
-    {"FullToken", false, false, false},
-    {"LimitedTokenOnWindows98", true, true, false},
+    {"LimitedToken", TokenElevationTypeLimited, false},
+    {"FullToken", TokenElevationTypeFull, false},
+    {"LimitedTokenOnWindows98", TokenElevationTypeLimited, true},
 };
 
 void PrintTo(const Start &start, std::ostream *out)
@@ -228,8 +266,8 @@ void PrintTo(const Start &start, std::ostream *out)
 
 class RefusedWrite : public Elevation, public ::testing::WithParamInterface<Start> {};
 
-// No, or OK where there is nothing to offer, leaves the dialog as it was.
-TEST_P(RefusedWrite, OffersAStartAsAdministratorOnlyWhereItGivesRights)
+// The report without the offer, and OK leaves the dialog as it was.
+TEST_P(RefusedWrite, OffersNoStartAsAdministratorUnderWine)
 {
     const Start &start = GetParam();
     if (start.windows98) {
@@ -240,16 +278,16 @@ TEST_P(RefusedWrite, OffersAStartAsAdministratorOnlyWhereItGivesRights)
         RegSetValueExA(key, "Version", 0, REG_SZ, reinterpret_cast<const BYTE *>("win98"), 6);
         RegCloseKey(key);
     }
-    const Kastru program(start.limited);
+    const Kastru program(start.token);
     const HWND dialog = WaitFor([&] { return ProgramDialog(program.id()); });
     ASSERT_NE(dialog, nullptr) << "the dialog did not appear";
-    ASSERT_EQ(program.Elevation(), start.limited ? TokenElevationTypeLimited : TokenElevationTypeFull);
+    ASSERT_EQ(program.Elevation(), start.token);
     // The program makes its dialog a Unicode window on every system but 9x.
     ASSERT_EQ(!IsWindowUnicode(dialog), start.windows98)
         << "Wine did not report the Windows version asked for";
 
-    const Box box = ClickRefused(dialog, start.offer);
-    const HWND answer = GetDlgItem(box.window, start.offer ? IDNO : IDOK);
+    const Box box = ClickRefused(dialog);
+    const HWND answer = GetDlgItem(box.window, IDOK);
     ASSERT_NE(answer, nullptr);
     PostMessageW(answer, BM_CLICK, 0, 0);
     EXPECT_TRUE(WaitFor([&] { return !IsWindow(box.window); })) << "the box did not close";
@@ -261,32 +299,5 @@ TEST_P(RefusedWrite, OffersAStartAsAdministratorOnlyWhereItGivesRights)
 
 INSTANTIATE_TEST_SUITE_P(Starts, RefusedWrite, ::testing::ValuesIn(kStarts),
                          [](const ::testing::TestParamInfo<Start> &info) { return info.param.what; });
-
-TEST_F(Elevation, YesHandsOverToACopyStartedAsAdministrator)
-{
-    {
-        const Kastru first(true);
-        const HWND dialog = WaitFor([&] { return ProgramDialog(first.id()); });
-        ASSERT_NE(dialog, nullptr) << "the dialog did not appear";
-        const HWND yes = GetDlgItem(ClickRefused(dialog, true).window, IDYES);
-        ASSERT_NE(yes, nullptr);
-        PostMessageW(yes, BM_CLICK, 0, 0);
-        EXPECT_EQ(first.Wait(5000), 0u) << "the first copy did not end";
-
-        // Its own dialog is hidden, then gone: a visible one is the new copy's.
-        const HWND copyDialog = WaitFor([] { return ProgramDialog(0); });
-        ASSERT_NE(copyDialog, nullptr) << "no new copy showed its dialog";
-        DWORD copyId = 0;
-        GetWindowThreadProcessId(copyDialog, &copyId);
-        EXPECT_NE(copyId, first.id());
-        // Its rights are the system's affair, and not checked: Wine's "runas" passes the caller's
-        // own token on, limited here, where Windows would ask and give the full one.
-        const Kastru copy(copyId);
-        PostMessageW(GetDlgItem(copyDialog, IDOK), BM_CLICK, 0, 0);
-        EXPECT_EQ(copy.Wait(10000), 0u) << "OK did not end the new copy";
-        EXPECT_TRUE(KastruProcesses().empty()) << "a Kastru is left running";
-    }
-    EXPECT_FALSE(settings_file::Exists());
-}
 
 } // namespace
