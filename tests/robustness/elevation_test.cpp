@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,9 +42,12 @@ class Kastru {
 public:
     // Kastru.exe beside the test, with the test's token (Wine gives every program an administrator's
     // in full) or with the limited one linked to it, as Windows starts programs for an administrator.
-    explicit Kastru(bool limited)
+    // `arguments` follow its name on the command line, as a copy that hands over a change gives them.
+    explicit Kastru(bool limited, const std::string &arguments = "")
     {
         std::string command = "\"" + BesideThisProgram("Kastru.exe") + "\"";
+        if (!arguments.empty())
+            command += " " + arguments;
         STARTUPINFOA startup{};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION started{};
@@ -270,6 +274,8 @@ TEST_F(Elevation, YesHandsOverToACopyStartedAsAdministrator)
         ASSERT_NE(dialog, nullptr) << "the dialog did not appear";
         const HWND yes = GetDlgItem(ClickRefused(dialog, true).window, IDYES);
         ASSERT_NE(yes, nullptr);
+        // The rights that Windows would give the new copy, which Wine's "runas" does not.
+        SetDriveWritable(true);
         PostMessageW(yes, BM_CLICK, 0, 0);
         EXPECT_EQ(first.Wait(5000), 0u) << "the first copy did not end";
 
@@ -282,11 +288,55 @@ TEST_F(Elevation, YesHandsOverToACopyStartedAsAdministrator)
         // Its rights are the system's affair, and not checked: Wine's "runas" passes the caller's
         // own token on, limited here, where Windows would ask and give the full one.
         const Kastru copy(copyId);
+        // The click that was refused, saved by the copy and shown as it opens.
+        EXPECT_TRUE(WaitFor([&] { return Checked(copyDialog, IDC_OPT_NOSOUND) != before; }))
+            << "the new copy does not show the change";
+        EXPECT_EQ(settings_file::Read(), "[DirectX Errors]\r\nnosound=1\r\n");
+        EXPECT_EQ(BoxOf(copyDialog), nullptr) << "the new copy reported something";
         PostMessageW(GetDlgItem(copyDialog, IDOK), BM_CLICK, 0, 0);
         EXPECT_EQ(copy.Wait(10000), 0u) << "OK did not end the new copy";
         EXPECT_TRUE(KastruProcesses().empty()) << "a Kastru is left running";
     }
-    EXPECT_FALSE(settings_file::Exists());
+}
+
+// The copy that Yes starts, stood in for by the program started with such a command line: one
+// setting and 0 or 1 is written as a click writes it; with anything else the dialog opens as without.
+TEST_F(Elevation, AStartWithAChangeWritesItAndAStartWithAnythingElseOpensAsUsual)
+{
+    SetDriveWritable(true);
+    const struct {
+        const char *arguments;
+        // What the file holds once the dialog has opened; none for no file.
+        std::optional<std::string> file;
+        int checkBox;
+    } cases[] = {
+        {"/set nosound=1", "[DirectX Errors]\r\nnosound=1\r\n", IDC_OPT_NOSOUND},
+        {"/set language=0", "[DirectX Errors]\r\nlanguage=0\r\n", IDC_LANG_GERMAN},
+        {"/set highspeed=0", "[DirectX Errors]\r\nhighspeed=0\r\n", 0},
+        {"/set nosound=2", std::nullopt, 0},
+        {"/set NoSound=1", std::nullopt, 0},
+        {"/set nosound=1 /set pagesync=1", std::nullopt, 0},
+        {"/set c:\\boot.ini=1", std::nullopt, 0},
+        {"nosound=1", std::nullopt, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.arguments);
+        settings_file::Clear();
+        const Kastru program(false, c.arguments);
+        const HWND dialog = WaitFor([&] { return ProgramDialog(program.id()); });
+        ASSERT_NE(dialog, nullptr) << "the dialog did not appear";
+        if (c.checkBox) {
+            EXPECT_TRUE(WaitFor([&] { return Checked(dialog, c.checkBox) == BST_CHECKED; }))
+                << "the dialog does not show the change";
+        }
+        // Each message sent waits for the messages posted before it: the dialog has opened in full.
+        Checked(dialog, IDC_OPT_NOSOUND);
+        Checked(dialog, IDC_OPT_NOSOUND);
+        EXPECT_EQ(settings_file::Read(), c.file);
+        EXPECT_EQ(BoxOf(dialog), nullptr) << "the program reported something";
+        PostMessageW(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+        EXPECT_EQ(program.Wait(10000), 0u) << "OK did not end the program";
+    }
 }
 
 } // namespace
