@@ -35,6 +35,8 @@ BOOL CConfigApp::InitInstance()
     }
     Enable3dControlsStatic();
     CConfigDlg dialog;
+    if (const auto change = HandOverIn(::GetCommandLineA()))
+        dialog.TakeHandOver(*change);
     RunMainDialog(dialog);
     if (running) {
         ::ReleaseMutex(running);

@@ -64,7 +64,7 @@ StartFacts ThisStart()
     return facts;
 }
 
-DWORD StartAsAdministrator(HWND owner)
+DWORD StartAsAdministrator(HWND owner, const std::wstring &arguments)
 {
     // Looked up rather than imported: no other call of the program needs shell32.
     using ShellExecuteExFn = BOOL(WINAPI *)(SHELLEXECUTEINFOW *);
@@ -81,6 +81,7 @@ DWORD StartAsAdministrator(HWND owner)
     start.hwnd = owner;
     start.lpVerb = L"runas";
     start.lpFile = program.c_str();
+    start.lpParameters = arguments.c_str();
     start.nShow = SW_SHOWNORMAL;
     if (execute(&start))
         return ERROR_SUCCESS;

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 // Starting this program again with an administrator's rights, for a write that the player's own
 // rights do not allow.
 namespace sys {
@@ -34,8 +36,9 @@ inline bool CouldStartAsAdministrator()
     return WouldGainRights(ThisStart());
 }
 
-// Starts this program once more, as administrator, with nothing passed to it. ERROR_SUCCESS once
-// it is on its way; ERROR_CANCELLED when the player turned the system's question down.
-DWORD StartAsAdministrator(HWND owner);
+// Starts this program once more, as administrator, with `arguments` after its name on its command
+// line. ERROR_SUCCESS once it is on its way; ERROR_CANCELLED when the player turned the system's
+// question down.
+DWORD StartAsAdministrator(HWND owner, const std::wstring &arguments);
 
 } // namespace sys

@@ -16,6 +16,8 @@ constexpr char kDialogClass[] = "#32770";
 // Posted at the end of initialisation, so that the player reads the warning over the dialog it
 // is about.
 constexpr UINT kWarnUnreadable = WM_APP + 1;
+// Posted likewise: a report of the handed-over write comes over the dialog.
+constexpr UINT kWriteHandOver = WM_APP + 2;
 
 UINT CheckState(int value)
 {
@@ -112,6 +114,7 @@ const MessageMap *CConfigDlg::GetMessageMap() const
             OnMessage<&CConfigDlg::OnPaint>(WM_PAINT),
             OnMessage<&CConfigDlg::OnQueryDragIcon>(WM_QUERYDRAGICON),
             OnMessage<&CConfigDlg::OnWarnUnreadable>(kWarnUnreadable),
+            OnMessage<&CConfigDlg::OnHandOver>(kWriteHandOver),
             OnClicked<&CConfigDlg::OnLangGerman>(IDC_LANG_GERMAN),
             OnClicked<&CConfigDlg::OnLangEnglish>(IDC_LANG_ENGLISH),
             OnClicked<&CConfigDlg::OnInfoClicked<row>>(kOptions[row].infoButton)...,
@@ -136,7 +139,16 @@ BOOL CConfigDlg::OnInitDialog()
     readError = reading.error();
     if (readError != ERROR_SUCCESS)
         ::PostMessageA(GetSafeHwnd(), kWarnUnreadable, 0, 0);
+    else if (handOver)
+        ::PostMessageA(GetSafeHwnd(), kWriteHandOver, 0, 0);
     return TRUE;
+}
+
+// Through the path of a click, which shows what the file holds then or reports why it was not
+// written. A file that could not be read is reported instead: the change was meant for what it held.
+void CConfigDlg::OnHandOver()
+{
+    StoreSetting(kSettings[handOver->setting], handOver->value);
 }
 
 // The file is there but could not be read: the dialog shows the defaults, in the default language,
@@ -189,7 +201,7 @@ bool CConfigDlg::StoreSetting(const Setting &setting, int value)
         return true;
     }
     if (result.wantOfRights && sys::CouldStartAsAdministrator()) {
-        OfferStartAsAdministrator(result.error);
+        OfferStartAsAdministrator(result.error, setting, value);
         return false;
     }
     ReportFault(IDS_WRITE_FAILED, result.error);
@@ -222,7 +234,7 @@ void CConfigDlg::ReportFault(UINT text, DWORD error) const
     MessageBox(FaultText(text, error), kCaption, MB_OK | MB_ICONEXCLAMATION);
 }
 
-void CConfigDlg::OfferStartAsAdministrator(DWORD error)
+void CConfigDlg::OfferStartAsAdministrator(DWORD error, const Setting &setting, int value)
 {
     const std::wstring offer =
         FaultText(IDS_WRITE_FAILED, error) + L"\n\n" + LoadText(IDS_RESTART_AS_ADMIN, language);
@@ -231,7 +243,7 @@ void CConfigDlg::OfferStartAsAdministrator(DWORD error)
     // Hidden, the dialog is no longer the running one that a new start brings to the front: the
     // new copy waits until this one has ended, and then opens its own.
     ::ShowWindow(GetSafeHwnd(), SW_HIDE);
-    const DWORD started = sys::StartAsAdministrator(GetSafeHwnd());
+    const DWORD started = sys::StartAsAdministrator(GetSafeHwnd(), HandOverArguments(setting, value));
     if (started == ERROR_SUCCESS) {
         EndDialog(IDOK);
         return;

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "app/dialog.h"
+#include "hand_over.h"
 
 #include <cstddef>
+#include <optional>
 
 struct Setting;
 struct StoredSettings;
@@ -16,6 +18,10 @@ public:
     // Brings the dialog of another running copy of the program to the front, or the question or
     // report it shows; false when there is none.
     static bool BringRunningToFront();
+
+    // The change that the copy which started this one as administrator could not write; it is
+    // written as the dialog opens, as if clicked there.
+    void TakeHandOver(const HandOver &change) { handOver = change; }
 
 protected:
     BOOL OnInitDialog() override;
@@ -42,8 +48,10 @@ private:
     // A box with that text.
     void ReportFault(UINT text, DWORD error) const;
     // The report of a write refused for want of rights that a start as administrator would give,
-    // with the offer of that start. Taken, it ends this dialog once the other copy is on its way.
-    void OfferStartAsAdministrator(DWORD error);
+    // with the offer of that start, to which the change is handed over. Taken, it ends this dialog
+    // once the other copy is on its way.
+    void OfferStartAsAdministrator(DWORD error, const Setting &setting, int value);
+    void OnHandOver();
     void OnLangGerman() { SwitchLanguage(0); }
     void OnLangEnglish() { SwitchLanguage(1); }
     template <size_t row> void OnOptionClicked();
@@ -60,4 +68,5 @@ private:
     int language;
     // Why the settings file could not be read when the dialog opened, or ERROR_SUCCESS.
     DWORD readError = ERROR_SUCCESS;
+    std::optional<HandOver> handOver;
 };

@@ -18,7 +18,24 @@ import unittest
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 PROGRAM = pathlib.Path(sys.argv.pop(1))
 EPOCH = pathlib.Path(sys.argv.pop(1)).read_text().strip()
-CONTENTS = {"Kastru.exe", "README.txt", "LIESMICH.txt", "kastru.sh", "SHA256SUMS"}
+CONTENTS = {"Kastru.exe", "README.txt", "LIESMICH.txt", "LIESMICH-Linux.txt", "kastru.sh", "SHA256SUMS"}
+# Each text as a player's tools read it: Notepad on every Windows in the ANSI code page 1252 with
+# CR LF, Linux in UTF-8, where CR LF is read as well.
+TEXTS = {"README.txt": ("ascii", "\r\n"), "LIESMICH.txt": ("cp1252", "\r\n"), "LIESMICH-Linux.txt": ("utf-8", "\n")}
+
+
+def text_of(path):
+    """The text of a player text of the package, read as its tools read it, with LF line ends; a byte
+    that the encoding does not hold, or another line end, fails."""
+    encoding, line_end = TEXTS[path.name]
+    data = path.read_bytes()
+    lines = data.split(line_end.encode("ascii"))
+    for line in lines:
+        if b"\r" in line or b"\n" in line:
+            raise AssertionError(f"{path.name}: a line end other than {line_end!r}")
+    if lines[-1]:
+        raise AssertionError(f"{path.name}: the last line has no line end")
+    return data.decode(encoding).replace(line_end, "\n")
 
 # Wine writes the time of its wine.inf into a prefix it sets up, as the prefix's .update-timestamp.
 LUTRIS_TIME, PROTON_TIME = 1700000000, 1690000000
@@ -149,6 +166,15 @@ class Package(unittest.TestCase):
         self.assertNotIn(b"\r", (folder / "kastru.sh").read_bytes())
         self.assertEqual(make_zip(self.folder / "again").read_bytes(), make_zip(self.folder / "dist").read_bytes())
 
+    def test_each_text_reads_right_on_windows_and_on_linux_and_the_two_german_ones_agree(self):
+        folder = unpacked(self.folder)
+        texts = {name: text_of(folder / name) for name in TEXTS}
+        self.assertEqual(texts["LIESMICH-Linux.txt"], texts["LIESMICH.txt"])
+        # A byte order mark, which Linux tools pass on, would stand before the first line.
+        self.assertTrue(texts["LIESMICH-Linux.txt"].startswith("Kastru "))
+        for letters in ("ä", "ö", "ü", "ß", "„", "“"):
+            self.assertIn(letters, texts["LIESMICH.txt"])
+
     def test_another_wines_game_prefix_stops_it_and_names_the_command_with_that_wine(self):
         home = Home(self.folder)
         folder = unpacked(self.folder)
@@ -178,12 +204,9 @@ class Package(unittest.TestCase):
     def test_the_texts_commands_for_a_games_prefix_start_it_there_with_its_wine(self):
         home = Home(self.folder)
         folder = unpacked(self.folder)
-        # The texts as the zip holds them: in Windows-1252, with CR LF.
-        commands = {
-            text: re.findall(r"^  (WINEPREFIX=.*?)\r$", (folder / text).read_bytes().decode("cp1252"), re.MULTILINE)
-            for text in ("README.txt", "LIESMICH.txt")
-        }
-        self.assertEqual(commands["README.txt"], commands["LIESMICH.txt"], "the texts give other commands")
+        commands = {text: re.findall(r"^  (WINEPREFIX=.*)$", text_of(folder / text), re.MULTILINE) for text in TEXTS}
+        for text in ("LIESMICH.txt", "LIESMICH-Linux.txt"):
+            self.assertEqual(commands[text], commands["README.txt"], f"{text} gives other commands")
         self.assertEqual(len(commands["README.txt"]), 2)
         games = {"lutris": (home.lutris_prefix, home.lutris), "steam": (home.proton_prefix, home.proton)}
         for command in commands["README.txt"]:

@@ -72,20 +72,19 @@ constexpr struct {
     {29, L"Are you sure, that you want to delete the dxerror.ini file?"},
     {30, L"Die Einstellung konnte nicht in c:\\dxerror.ini gespeichert werden."},
     {31, L"The setting could not be saved to c:\\dxerror.ini."},
-    {32, L"c:\\dxerror.ini kann nicht gelesen werden. Was dieser Dialog zeigt, sind die Grundeinstellungen, "
-         L"nicht "
-         L"der Inhalt der Datei."},
+    {32, L"Die Datei c:\\dxerror.ini kann nicht gelesen werden. Dieses Fenster zeigt daher die "
+         L"Standardeinstellungen, nicht den Inhalt der Datei."},
     {33,
      L"c:\\dxerror.ini cannot be read. What this dialog shows are the defaults, not what the file holds."},
-    {34,
-     L"Die Datei hat eine Form, in der dieses Programm die Einstellung nicht so \u00e4ndern kann, dass die "
-     L"Spiele sie lesen. Die Datei blieb, wie sie war."},
+    {34, L"Die Datei ist so aufgebaut, dass dieses Programm die Einstellung darin nicht f\u00fcr die Spiele "
+         L"lesbar \u00e4ndern kann. Die Datei wurde nicht ver\u00e4ndert."},
     {35,
      L"The file has a form in which this program cannot change the setting so that the games read it. The "
      L"file was left as it was."},
-    {36, L"Als Administrator gestartet, kann dieses Programm die Einstellung speichern. Soll es als "
-         L"Administrator neu starten?"},
-    {37, L"Started as administrator, this program can save the setting. Start it again as administrator?"},
+    {36, L"Dieses Programm als Administrator neu starten? Windows fragt vorher nach; dann speichert das neue "
+         L"Fenster diese Einstellung. \u201eNein\u201c l\u00e4sst alles, wie es war."},
+    {37, L"Start this program again as administrator? Windows asks first; then the new window saves this "
+         L"setting. No leaves everything as it was."},
 };
 
 TEST(TextTable, EveryTextComesBackExactly)

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,10 +44,13 @@ class Kastru {
 public:
     // Kastru.exe beside the test, with a token of the elevation type `type`: the test's own (full
     // under Wine 8, limited under Wine 10) or the one linked to it, as Windows has the pair for an
-    // administrator.
-    explicit Kastru(TOKEN_ELEVATION_TYPE type)
+    // administrator. `arguments` follow its name on the command line, as a copy that hands over a
+    // change gives them.
+    explicit Kastru(TOKEN_ELEVATION_TYPE type, const std::string &arguments = "")
     {
         std::string command = "\"" + BesideThisProgram("Kastru.exe") + "\"";
+        if (!arguments.empty())
+            command += " " + arguments;
         STARTUPINFOA startup{};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION started{};
@@ -299,5 +303,45 @@ TEST_P(RefusedWrite, OffersNoStartAsAdministratorUnderWine)
 
 INSTANTIATE_TEST_SUITE_P(Starts, RefusedWrite, ::testing::ValuesIn(kStarts),
                          [](const ::testing::TestParamInfo<Start> &info) { return info.param.what; });
+
+// The copy that Yes starts, stood in for by the program started with such a command line: one
+// setting and 0 or 1 is written as a click writes it; with anything else the dialog opens as without.
+TEST_F(Elevation, AStartWithAChangeWritesItAndAStartWithAnythingElseOpensAsUsual)
+{
+    SetDriveWritable(true);
+    const struct {
+        const char *arguments;
+        // What the file holds once the dialog has opened; none for no file.
+        std::optional<std::string> file;
+        int checkBox;
+    } cases[] = {
+        {"/set nosound=1", "[DirectX Errors]\r\nnosound=1\r\n", IDC_OPT_NOSOUND},
+        {"/set language=0", "[DirectX Errors]\r\nlanguage=0\r\n", IDC_LANG_GERMAN},
+        {"/set highspeed=0", "[DirectX Errors]\r\nhighspeed=0\r\n", 0},
+        {"/set nosound=2", std::nullopt, 0},
+        {"/set NoSound=1", std::nullopt, 0},
+        {"/set nosound=1 /set pagesync=1", std::nullopt, 0},
+        {"/set c:\\boot.ini=1", std::nullopt, 0},
+        {"nosound=1", std::nullopt, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.arguments);
+        settings_file::Clear();
+        const Kastru program(TokenElevationTypeFull, c.arguments);
+        const HWND dialog = WaitFor([&] { return ProgramDialog(program.id()); });
+        ASSERT_NE(dialog, nullptr) << "the dialog did not appear";
+        if (c.checkBox) {
+            EXPECT_TRUE(WaitFor([&] { return Checked(dialog, c.checkBox) == BST_CHECKED; }))
+                << "the dialog does not show the change";
+        }
+        // Each message sent waits for the messages posted before it: the dialog has opened in full.
+        Checked(dialog, IDC_OPT_NOSOUND);
+        Checked(dialog, IDC_OPT_NOSOUND);
+        EXPECT_EQ(settings_file::Read(), c.file);
+        EXPECT_EQ(BoxOf(dialog), nullptr) << "the program reported something";
+        PostMessageW(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+        EXPECT_EQ(program.Wait(10000), 0u) << "OK did not end the program";
+    }
+}
 
 } // namespace
