@@ -37,8 +37,5 @@ LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void SetText(HWND window, std::wstring_view text);
 HICON LoadIconResource(HINSTANCE module, UINT id);
 RECT WorkArea();
-// One message of the thread's queue, as GetMessage returns it.
-BOOL NextMessage(MSG &message);
-void Dispatch(const MSG &message);
 
 } // namespace sys

@@ -1,4 +1,4 @@
-#include "texts/texts.h"
+#include "texts.h"
 
 #include "app/system.h"
 #include "resources/resource.h"
