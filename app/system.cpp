@@ -4,9 +4,8 @@ namespace sys {
 
 namespace {
 
-// The Unicode functions of user32 that only NT is given. Windows 95, 98 and ME stub most of them, and
-// whether each is exported there at all is unknown; a loader refuses a program one of whose imports
-// it cannot find, so these are found by name, once, the first time NT needs one.
+// The Unicode functions of user32 that the header's note finds by name, once, the first time NT
+// needs one.
 struct UnicodeUser32 {
     decltype(&::DialogBoxParamW) dialogBoxParam;
     decltype(&::GetWindowLongW) getWindowLong;
