@@ -10,6 +10,7 @@
 // The version record's number, of the file and of the product; its two texts are these digits as
 // written here.
 #define KASTRU_VERSION 1, 0, 0, 1
+// A macro's value as a string literal: KASTRU_TEXT(KASTRU_VERSION) is "1, 0, 0, 1".
 #define KASTRU_TEXT_OF(...) #__VA_ARGS__
 #define KASTRU_TEXT(...) KASTRU_TEXT_OF(__VA_ARGS__)
 
