@@ -81,27 +81,20 @@ DWORD CDialog::GetHelpContext() const
     return HID_BASE_RESOURCE + templateId_;
 }
 
+// The dialog base binds no controls to fields: there is no data to exchange on either side.
 BOOL CDialog::OnInitDialog()
 {
-    UpdateData(false);
     return TRUE;
 }
 
 void CDialog::OnOK()
 {
-    if (UpdateData(true))
-        EndDialog(IDOK);
+    EndDialog(IDOK);
 }
 
 void CDialog::OnCancel()
 {
     EndDialog(IDCANCEL);
-}
-
-bool CDialog::UpdateData(bool saveAndValidate)
-{
-    DoDataExchange(saveAndValidate);
-    return true;
 }
 
 void CDialog::EndDialog(int result)

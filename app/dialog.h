@@ -37,10 +37,6 @@ protected:
     virtual BOOL OnInitDialog();
     virtual void OnOK();
     virtual void OnCancel();
-    // Moves data between controls and fields; this dialog base binds none.
-    virtual void DoDataExchange(bool /*saveAndValidate*/) {}
-
-    bool UpdateData(bool saveAndValidate);
     void EndDialog(int result);
 
     const MessageMap *GetMessageMap() const override;

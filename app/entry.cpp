@@ -3,7 +3,16 @@
 #include "system.h"
 
 #include <bits/gthr.h>
+#include <cxxabi.h>
+
 #include <cstdlib>
+
+// Definitions that take the place of the MinGW runtime's own (libstdc++ and libgcc), linked into
+// the program alone: the tests link their own entry and the runtime as it comes. They work only while
+// each keeps the name and the form the runtime gives it, and a compiler or runtime of another version
+// may rename, add or split them. So after every toolchain upgrade each must be checked against the
+// new runtime; the test program_keeps_the_runtime_out fails when the linker takes any of the runtime
+// objects they replace.
 
 // The C++ runtime reports its own errors with machinery far larger than this program: its terminate
 // handler prints the type of the exception that ended the program and brings the whole demangler,
@@ -40,6 +49,38 @@ void __throw_out_of_range_fmt(const char *, ...)
     std::abort();
 }
 } // namespace std
+
+// The program runs on one thread. The runtime's exception state (the exceptions being handled) and
+// its guards of local statics serve any number of threads, through emulated thread-local storage
+// and a lock; for one thread, one zeroed record and the guard's first byte do the same.
+namespace __cxxabiv1 {
+namespace {
+// The Itanium C++ ABI's record is two words; room for four, all zero at the start.
+alignas(void *) char exceptionState[4 * sizeof(void *)];
+} // namespace
+
+extern "C" {
+__cxa_eh_globals *__cxa_get_globals() noexcept
+{
+    return reinterpret_cast<__cxa_eh_globals *>(exceptionState);
+}
+__cxa_eh_globals *__cxa_get_globals_fast() noexcept
+{
+    return reinterpret_cast<__cxa_eh_globals *>(exceptionState);
+}
+
+// Nonzero when the static is still to be made; its first byte is set once it is made.
+int __cxa_guard_acquire(__guard *guard)
+{
+    return *reinterpret_cast<const char *>(guard) == 0;
+}
+void __cxa_guard_release(__guard *guard) noexcept
+{
+    *reinterpret_cast<char *>(guard) = 1;
+}
+void __cxa_guard_abort(__guard *) noexcept {}
+}
+} // namespace __cxxabiv1
 
 // The runtime's unwinder and its thread-local storage create their semaphores at start-up with
 // CreateSemaphoreW, one of the functions Windows 9x only stubs. Their calls go through this import

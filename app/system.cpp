@@ -4,13 +4,10 @@ namespace sys {
 
 namespace {
 
-// The Unicode functions of user32 that only NT is given. Windows 95, 98 and ME stub most of them, and
-// whether each is exported there at all is unknown; a loader refuses a program one of whose imports
-// it cannot find, so these are found by name, once, the first time NT needs one.
+// The Unicode functions of user32 that the header's note finds by name, once, the first time NT
+// needs one.
 struct UnicodeUser32 {
     decltype(&::DialogBoxParamW) dialogBoxParam;
-    decltype(&::DispatchMessageW) dispatchMessage;
-    decltype(&::GetMessageW) getMessage;
     decltype(&::GetWindowLongW) getWindowLong;
     decltype(&::LoadIconW) loadIcon;
     decltype(&::SendMessageW) sendMessage;
@@ -37,10 +34,9 @@ const UnicodeUser32 &Unicode()
     static const UnicodeUser32 functions = [] {
         const HMODULE user32 = ::GetModuleHandleA("user32.dll");
         return UnicodeUser32{
-            KASTRU_FIND(DialogBoxParamW),       KASTRU_FIND(DispatchMessageW), KASTRU_FIND(GetMessageW),
-            KASTRU_FIND(GetWindowLongW),        KASTRU_FIND(LoadIconW),        KASTRU_FIND(SendMessageW),
-            KASTRU_FIND(SetWindowLongW),        KASTRU_FIND(SetWindowTextW),   KASTRU_FIND(SetWindowsHookExW),
-            KASTRU_FIND(SystemParametersInfoW),
+            KASTRU_FIND(DialogBoxParamW),   KASTRU_FIND(GetWindowLongW),        KASTRU_FIND(LoadIconW),
+            KASTRU_FIND(SendMessageW),      KASTRU_FIND(SetWindowLongW),        KASTRU_FIND(SetWindowTextW),
+            KASTRU_FIND(SetWindowsHookExW), KASTRU_FIND(SystemParametersInfoW),
         };
     }();
     return functions;
@@ -182,20 +178,6 @@ RECT WorkArea()
     else
         Unicode().systemParametersInfo(SPI_GETWORKAREA, 0, &area, 0);
     return area;
-}
-
-BOOL NextMessage(MSG &message)
-{
-    return IsWindows9x() ? ::GetMessageA(&message, nullptr, 0, 0)
-                         : Unicode().getMessage(&message, nullptr, 0, 0);
-}
-
-void Dispatch(const MSG &message)
-{
-    if (IsWindows9x())
-        ::DispatchMessageA(&message);
-    else
-        Unicode().dispatchMessage(&message);
 }
 
 } // namespace sys

@@ -8,8 +8,9 @@
 // The system calls whose Unicode form Windows 95, 98 and ME only stub: there the call fails and
 // does nothing. This is the one place that decides which form to take. Texts stay UTF-16 in the
 // program; on those systems they are converted to the ANSI code page at the call and back. The
-// Unicode forms from user32 are not imported but found by name on NT, since those systems may not
-// export them at all.
+// Unicode forms from user32 are not imported but found by name on NT: whether those systems export
+// each of them at all is unknown, and a loader refuses a program one of whose imports it cannot
+// find.
 namespace sys {
 
 // Windows 95, 98 or ME: GetVersion() sets its top bit there and on no NT system.
@@ -37,8 +38,5 @@ LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void SetText(HWND window, std::wstring_view text);
 HICON LoadIconResource(HINSTANCE module, UINT id);
 RECT WorkArea();
-// One message of the thread's queue, as GetMessage returns it.
-BOOL NextMessage(MSG &message);
-void Dispatch(const MSG &message);
 
 } // namespace sys

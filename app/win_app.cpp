@@ -8,18 +8,13 @@ CWinApp *theApplication = nullptr;
 
 } // namespace
 
-CWinApp::CWinApp(const wchar_t *appName)
+CWinApp::CWinApp()
 {
     theApplication = this;
-    if (appName) {
-        appName_ = appName;
-    } else {
-        const std::wstring file = sys::ModuleFileName();
-        const size_t name = file.find_last_of(L'\\') + 1;
-        const size_t dot = file.rfind(L'.');
-        appName_ =
-            file.substr(name, dot != std::wstring::npos && dot >= name ? dot - name : std::wstring::npos);
-    }
+    const std::wstring file = sys::ModuleFileName();
+    const size_t name = file.find_last_of(L'\\') + 1;
+    const size_t dot = file.rfind(L'.');
+    appName_ = file.substr(name, dot != std::wstring::npos && dot >= name ? dot - name : std::wstring::npos);
     // Kept as plain characters: the help viewer takes an ANSI path, and nothing else here needs a
     // narrow string.
     const DWORD length = ::GetModuleFileNameA(nullptr, helpFilePath_, MAX_PATH - 4);
@@ -39,23 +34,13 @@ CWinApp::~CWinApp()
         theApplication = nullptr;
 }
 
-int CWinApp::Run()
-{
-    MSG message;
-    while (sys::NextMessage(message) > 0) {
-        ::TranslateMessage(&message);
-        sys::Dispatch(message);
-    }
-    return ExitInstance();
-}
-
 INT_PTR CWinApp::RunMainDialog(CDialog &dialog)
 {
     dialog.RouteCommandsTo(this);
     dialog.SetReportCaption(appName_);
-    SetMainWnd(&dialog);
+    mainWnd_ = &dialog;
     const INT_PTR result = dialog.DoModal();
-    SetMainWnd(nullptr);
+    mainWnd_ = nullptr;
     return result;
 }
 
@@ -82,7 +67,5 @@ int AfxWinMain()
     CWinApp *app = AfxGetApp();
     if (!app)
         return 1;
-    if (!app->InitInstance())
-        return app->ExitInstance();
-    return app->Run();
+    return app->InitInstance() ? 1 : 0;
 }

@@ -7,25 +7,17 @@
 // The application: one object for the process, whose instance initialisation is the program.
 class CWinApp : public CCmdTarget {
 public:
-    // Without a name the application is called after its executable, without the extension.
-    explicit CWinApp(const wchar_t *appName = nullptr);
+    // The application is called after its executable, without the extension.
+    CWinApp();
     ~CWinApp() override;
     CWinApp(const CWinApp &) = delete;
     CWinApp &operator=(const CWinApp &) = delete;
 
-    // Returns false when initialisation did not lead to a running application; the process then
-    // ends without a message loop.
+    // The program: returns false once it is done, and the process ends without a message loop.
     virtual BOOL InitInstance() { return FALSE; }
-    virtual int ExitInstance() { return 0; }
-    // The message loop for applications whose initialisation returned true.
-    virtual int Run();
 
-    const std::wstring &GetAppName() const { return appName_; }
     // The executable's path with the extension ".HLP".
     const char *GetHelpFilePath() const { return helpFilePath_; }
-
-    CWnd *GetMainWnd() const { return mainWnd_; }
-    void SetMainWnd(CWnd *wnd) { mainWnd_ = wnd; }
 
     // Runs a dialog modally as the main window: the commands it leaves come to the application,
     // and its reports carry the application's name. Returns the dialog's result.
@@ -46,5 +38,6 @@ private:
 // The application object, or null before it is constructed.
 CWinApp *AfxGetApp();
 
-// The framework's entry: instance initialisation, then the message loop if it asks for one.
+// The framework's entry: instance initialisation, and the process's exit code: 0 once it returned
+// false, 1 for a program that asked for a message loop, which this framework does not have.
 int AfxWinMain();

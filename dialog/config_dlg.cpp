@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr wchar_t kCaption[] = L"WavrelConfigTool";
+constexpr wchar_t kCaption[] = L"" KASTRU_CAPTION;
 constexpr char kDialogClass[] = "#32770";
 
 // Posted at the end of initialisation, so that the player reads the warning over the dialog it

@@ -1,5 +1,18 @@
-// Every resource identifier of Kastru. Plain #defines only: windres reads this file too.
+// Every resource identifier of Kastru, and the names and numbers that the resources share with
+// the code and the build. Plain #defines only: windres, CMake and the scripts read this file too.
 #pragma once
+
+// The dialog's caption: the template's, and the one by which a second start finds the running
+// dialog. A narrow literal; the code writes L"" KASTRU_CAPTION for its UTF-16 form.
+#define KASTRU_CAPTION "WavrelConfigTool"
+// The release that the dialog's top line shows and that names the package for players.
+#define KASTRU_RELEASE "2.1"
+// The version record's number, of the file and of the product; its two texts are these digits as
+// written here.
+#define KASTRU_VERSION 1, 0, 0, 1
+// A macro's value as a string literal: KASTRU_TEXT(KASTRU_VERSION) is "1, 0, 0, 1".
+#define KASTRU_TEXT_OF(...) #__VA_ARGS__
+#define KASTRU_TEXT(...) KASTRU_TEXT_OF(__VA_ARGS__)
 
 // Dialog template
 #define IDD_CONFIG_DIALOG 102

@@ -1,4 +1,4 @@
-#include "app/config_app.h"
+#include "dialog/config_app.h"
 #include "resources/resource.h"
 
 #include "dialog_view.h"

@@ -45,7 +45,7 @@ class Run(unittest.TestCase):
         )
         self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
         self.assertNotIn("Missing Debian packages", done.stderr)
-        self.assertTrue((FOLDER / "build" / "app" / "Kastru.exe").is_file(), done.stdout + done.stderr)
+        self.assertTrue((FOLDER / "build" / "Kastru.exe").is_file(), done.stdout + done.stderr)
         cache = (FOLDER / "build" / "CMakeCache.txt").read_text()
         self.assertIn("BUILD_TESTING:BOOL=OFF", cache)
         self.assertNotIn("googletest", cache)

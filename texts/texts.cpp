@@ -1,4 +1,4 @@
-#include "texts/texts.h"
+#include "texts.h"
 
 #include "app/system.h"
 #include "resources/resource.h"
@@ -20,34 +20,28 @@ const wchar_t *const kStringTable = MAKEINTRESOURCEW(6);
 // a UTF-16 length followed by that many characters.
 std::wstring LoadText(UINT number)
 {
-    if (number > kLastNumber) {
+    if (number > kLastNumber)
         return {};
-    }
     const HINSTANCE module = sys::ResourceModule();
-    const HRSRC block = FindResourceW(module, MAKEINTRESOURCEW(number / 16 + 1), kStringTable);
-    const HGLOBAL loaded = block ? LoadResource(module, block) : nullptr;
-    const auto *entry = loaded ? static_cast<const WCHAR *>(LockResource(loaded)) : nullptr;
-    if (!entry) {
+    const HRSRC block = ::FindResourceW(module, MAKEINTRESOURCEW(number / 16 + 1), kStringTable);
+    const HGLOBAL loaded = block ? ::LoadResource(module, block) : nullptr;
+    const auto *entry = loaded ? static_cast<const wchar_t *>(::LockResource(loaded)) : nullptr;
+    if (!entry)
         return {};
-    }
-    const WCHAR *const end = entry + SizeofResource(module, block) / sizeof(WCHAR);
-    for (UINT skip = number % 16; skip > 0 && entry < end; --skip) {
+    const wchar_t *const end = entry + ::SizeofResource(module, block) / sizeof(wchar_t);
+    for (UINT skip = number % 16; skip > 0 && entry < end; --skip)
         entry += 1 + *entry;
-    }
-    if (entry >= end || entry + 1 + *entry > end) {
+    if (entry >= end || entry + 1 + *entry > end)
         return {};
-    }
     return std::wstring(entry + 1, *entry);
 }
 
 std::wstring LoadText(UINT base, int language)
 {
-    if (base == IDS_VERSION) {
+    if (base == IDS_VERSION)
         return LoadText(base);
-    }
     const long long number = static_cast<long long>(base) + language;
-    if (number < 0 || number > kLastNumber) {
+    if (number < 0 || number > kLastNumber)
         return {};
-    }
     return LoadText(static_cast<UINT>(number));
 }

@@ -1,5 +1,5 @@
-"""What the end-to-end tests know of Kastru itself, each from its one home: the resource IDs from
-resources/resource.h, the texts from the built program's string table."""
+"""What the end-to-end tests know of Kastru itself, each from its one home: the resource IDs and the
+caption from resources/resource.h, the texts from the built program's string table."""
 
 import re
 import subprocess
@@ -16,6 +16,15 @@ def resource_ids(path=RESOURCE_H):
         if match := re.fullmatch(r"#define (ID\w+) \(?(-?\d+)\)?", line.strip()):
             ids[match.group(1)] = int(match.group(2))
     return ids
+
+
+def resource_strings(path=RESOURCE_H):
+    """Every `#define NAME "text"` of the header, by name: the caption and the release."""
+    strings = {}
+    for line in path.read_text(encoding="ascii").splitlines():
+        if match := re.fullmatch(r'#define (KASTRU_\w+) "([^"\\]*)"', line.strip()):
+            strings[match.group(1)] = match.group(2)
+    return strings
 
 
 def windows_path(path):

@@ -1,6 +1,6 @@
 #include "config_app.h"
 
-#include "dialog/config_dlg.h"
+#include "config_dlg.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "win_app.h"
+#include "app/win_app.h"
 
 // The program: runs the configuration dialog once and ends when it closes.
 class CConfigApp : public CWinApp {
