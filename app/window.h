@@ -20,7 +20,14 @@ public:
     void SetWindowText(const std::wstring &text) const { sys::SetText(hwnd_, text); }
     void SetDlgItemText(int id, const std::wstring &text) const { GetDlgItem(id).SetWindowText(text); }
 
-    void CheckDlgButton(int id, UINT state) const { GetDlgItem(id).SendMessage(BM_SETCHECK, state, 0); }
+    // Sets a button's check state where it differs: under Wine a radio button's BM_SETCHECK costs
+    // milliseconds even when nothing changes.
+    void CheckDlgButton(int id, UINT state) const
+    {
+        const CWnd button = GetDlgItem(id);
+        if (static_cast<UINT>(button.SendMessage(BM_GETCHECK)) != state)
+            button.SendMessage(BM_SETCHECK, state, 0);
+    }
 
     // For messages that carry no text.
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const

@@ -3,15 +3,18 @@
 
 Run inside a Wine session (tests/wine-session run DIR ...), which provides DISPLAY and WINEPREFIX:
 
-    measure.py RUNS PROGRAM BASELINE [SETTINGS_FILE]
+    measure.py RUNS PROGRAM BASELINE CLICKER [SETTINGS_FILE]
 
-For each run: delete drive_c/dxerror.ini (or put a copy of SETTINGS_FILE in its place), start the program with wine, wait until its dialog is
-mapped, click the "no sound" check box, wait until the file holds nosound=1, read the process's
-peak memory, click OK and wait for the process to end. The same steps, the same code path, for
-both programs. Prints one line per run and then a Markdown table of medians and ratios.
+For each run: delete drive_c/dxerror.ini (or put a copy of SETTINGS_FILE in its place), start the
+program with wine, wait until its dialog is mapped, click the "no sound" check box five times from
+another process (CLICKER, which times each click until the dialog has handled it), check that the
+file holds nosound=1, read the process's peak memory, click OK and wait for the process to end. The
+same steps, the same code path, for both programs. Prints one line per run and then a Markdown table
+of medians and ratios.
 
 Timing uses X events, not polling, for the dialog: the display tells us the moment the window is
-mapped. The file is polled every half millisecond.
+mapped. The clicks are timed inside the session by CLICKER: a BM_CLICK sent from another process
+returns when the dialog's handler has returned, which is what the player waits for.
 """
 
 import ctypes
@@ -31,11 +34,12 @@ CAPTION = b"WavrelConfigTool"
 # same template with the same font, so the controls lie at the same place in both; under Wine's
 # defaults a dialog unit is 7/4 by 13/8 pixels, the frame 3 pixels and the caption 19. A click
 # that misses shows up as a run that never writes the file.
-NOSOUND_BOX = (88, 215)
 OK_BUTTON = (140, 400)
 
-SETTLE_SECONDS = 0.3  # after the dialog appears, before the pointer moves
+SETTLE_SECONDS = 0.3  # after the dialog appears, before the clicks
 HOVER_SECONDS = 0.1  # after the pointer moves, before the button goes down
+# The first click on a key, then four more on the same box: the file ends with nosound=1.
+CLICKS = 5
 TIMEOUT_SECONDS = 30
 
 # --- Xlib through ctypes -------------------------------------------------------------------------
@@ -239,7 +243,19 @@ def peak_memory_kib(pid, exe):
     raise RuntimeError(f"no VmHWM for process {pid}")
 
 
-def run_once(display, exe, template):
+def timed_clicks(clicker):
+    done = subprocess.run(
+        ["wine", clicker, str(CLICKS)], stdin=subprocess.DEVNULL, capture_output=True, timeout=TIMEOUT_SECONDS * CLICKS
+    )
+    if done.returncode != 0:
+        raise RuntimeError("the clicker failed: " + done.stderr.decode(errors="replace"))
+    times = [float(line) for line in done.stdout.split()]
+    if len(times) != CLICKS:
+        raise RuntimeError(f"the clicker reported {len(times)} clicks, not {CLICKS}")
+    return times
+
+
+def run_once(display, exe, clicker, template):
     put_settings_file(template)
     display.discard_events()
     started = time.perf_counter()
@@ -251,8 +267,8 @@ def run_once(display, exe, template):
         shown, window = display.wait_for_dialog(deadline)
         time.sleep(SETTLE_SECONDS)
         origin = display.attributes(window)
-        clicked = display.click(origin.x + NOSOUND_BOX[0], origin.y + NOSOUND_BOX[1])
-        written = wait_for_nosound(clicked + TIMEOUT_SECONDS)
+        clicks = timed_clicks(clicker)
+        wait_for_nosound(time.perf_counter() + TIMEOUT_SECONDS)
         memory = peak_memory_kib(process.pid, exe)
         display.click(origin.x + OK_BUTTON[0], origin.y + OK_BUTTON[1])
         process.wait(TIMEOUT_SECONDS)
@@ -262,46 +278,54 @@ def run_once(display, exe, template):
             process.wait()
         raise
     remove_settings_file()
-    return {"start_ms": (shown - started) * 1000, "click_ms": (written - clicked) * 1000, "memory_kib": memory}
+    return {
+        "start_ms": (shown - started) * 1000,
+        "first_click_ms": clicks[0],
+        "later_click_ms": statistics.median(clicks[1:]),
+        "memory_kib": memory,
+    }
 
 
 # --- the series ------------------------------------------------------------------------------------
 
 def main():
-    if len(sys.argv) not in (4, 5):
-        sys.exit("usage: measure.py RUNS PROGRAM BASELINE [SETTINGS_FILE]")
+    if len(sys.argv) not in (5, 6):
+        sys.exit("usage: measure.py RUNS PROGRAM BASELINE CLICKER [SETTINGS_FILE]")
     runs = int(sys.argv[1])
-    template = os.path.abspath(sys.argv[4]) if len(sys.argv) == 5 else None
+    clicker = os.path.abspath(sys.argv[4])
+    template = os.path.abspath(sys.argv[5]) if len(sys.argv) == 6 else None
     programs = {"program": os.path.abspath(sys.argv[2]), "baseline": os.path.abspath(sys.argv[3])}
     display = Display()
 
     # One run of each first, not counted: it brings both files and Wine's DLLs into the page cache.
     for exe in programs.values():
-        run_once(display, exe, template)
+        run_once(display, exe, clicker, template)
 
     results = {name: [] for name in programs}
     for round_number in range(runs):
         # program, baseline, baseline, program, ...: neither always goes first.
         order = list(programs) if round_number % 2 == 0 else list(reversed(programs))
         for name in order:
-            result = run_once(display, programs[name], template)
+            result = run_once(display, programs[name], clicker, template)
             results[name].append(result)
             print(
                 f"run {round_number + 1:2} {name:8}  start {result['start_ms']:7.1f} ms"
-                f"  click {result['click_ms']:6.1f} ms  peak {result['memory_kib']} KiB",
+                f"  first click {result['first_click_ms']:6.2f} ms  later {result['later_click_ms']:6.2f} ms"
+                f"  peak {result['memory_kib']} KiB",
                 flush=True,
             )
 
+    clicks = [
+        ("first click until it is handled", "first_click_ms", "ms", 2, "≤ 1.3"),
+        ("later clicks until handled (median of 4)", "later_click_ms", "ms", 2, "≤ 1.0"),
+    ]
     if template:
-        # On a file of its own the figure of interest is the click; the goal is the issue's.
         size = os.path.getsize(template)
-        rows = [(f"click until the file holds the value ({size} bytes)", "click_ms", "ms", 1, "≤ 2 (aim 1.5)")]
+        rows = [(f"{label}, {size} bytes", key, unit, digits, goal) for label, key, unit, digits, goal in clicks]
+        rows.append(("peak memory (VmHWM)", "memory_kib", "KiB", 0, "≤ 1.05"))
     else:
-        rows = [
-            ("start until the dialog is visible", "start_ms", "ms", 1, "≤ 1.05"),
-            ("click until the file holds the value", "click_ms", "ms", 1, "≤ 1.05"),
-            ("peak memory (VmHWM)", "memory_kib", "KiB", 0, "≤ 1.05"),
-        ]
+        rows = [("start until the dialog is visible", "start_ms", "ms", 1, "≤ 1.02")] + clicks
+        rows.append(("peak memory (VmHWM)", "memory_kib", "KiB", 0, "≤ 1.05"))
     print()
     print(f"{runs} runs each: medians, and in brackets the first and third quartile")
     print()
@@ -320,7 +344,7 @@ def main():
     baseline_size = os.path.getsize(programs["baseline"])
     print(
         f"| size of the executable | {program_size} bytes | {baseline_size} bytes"
-        f" | {program_size / baseline_size:.2f} | ≤ 1.5 |"
+        f" | {program_size / baseline_size:.2f} | ≤ 100 KB |"
     )
 
 
