@@ -23,17 +23,17 @@ bool ReturnsResultDirectly(UINT message)
     }
 }
 
-// While a modal dialog runs, F1 without Shift, Ctrl or Alt becomes the help command for it (the
-// innermost, when one runs from another's handler).
-class HelpKeyFilter {
+// While a modal dialog runs, each message of its loop (the innermost, when one runs from another's
+// handler) goes to its PreTranslateMessage before the dialog manager sees it.
+class ModalMessageFilter {
 public:
-    explicit HelpKeyFilter(const CDialog &dialog) : outer_(running_)
+    explicit ModalMessageFilter(CDialog &dialog) : outer_(running_)
     {
         running_ = &dialog;
         if (!outer_)
             hook_ = sys::HookMessageFilter(&Filter);
     }
-    ~HelpKeyFilter()
+    ~ModalMessageFilter()
     {
         running_ = outer_;
         if (!outer_ && hook_) {
@@ -41,28 +41,28 @@ public:
             hook_ = nullptr;
         }
     }
-    HelpKeyFilter(const HelpKeyFilter &) = delete;
-    HelpKeyFilter &operator=(const HelpKeyFilter &) = delete;
+    ModalMessageFilter(const ModalMessageFilter &) = delete;
+    ModalMessageFilter &operator=(const ModalMessageFilter &) = delete;
 
 private:
-    static bool IsDown(int key) { return (::GetKeyState(key) & 0x8000) != 0; }
-
     static LRESULT CALLBACK Filter(int code, WPARAM wParam, LPARAM lParam)
     {
         const auto *message = reinterpret_cast<const MSG *>(lParam);
-        if (code == MSGF_DIALOGBOX && message->message == WM_KEYDOWN && message->wParam == VK_F1 &&
-            !IsDown(VK_SHIFT) && !IsDown(VK_CONTROL) && !IsDown(VK_MENU) && running_ &&
-            running_->GetSafeHwnd()) {
-            running_->SendMessage(WM_COMMAND, ID_HELP, 0);
+        if (code == MSGF_DIALOGBOX && running_ && running_->GetSafeHwnd() &&
+            running_->PreTranslateMessage(*message))
             return TRUE;
-        }
         return ::CallNextHookEx(hook_, code, wParam, lParam);
     }
 
-    const CDialog *outer_;
-    static inline const CDialog *running_ = nullptr;
+    CDialog *outer_;
+    static inline CDialog *running_ = nullptr;
     static inline HHOOK hook_ = nullptr;
 };
+
+bool IsDown(int key)
+{
+    return (::GetKeyState(key) & 0x8000) != 0;
+}
 
 } // namespace
 
@@ -71,7 +71,7 @@ CDialog::CDialog(UINT templateId, CWnd *parent) : templateId_(templateId), paren
 INT_PTR CDialog::DoModal()
 {
     const HWND parent = parent_ ? parent_->GetSafeHwnd() : nullptr;
-    const HelpKeyFilter helpKey(*this);
+    const ModalMessageFilter filter(*this);
     return sys::RunModalDialog(sys::ResourceModule(), templateId_, parent, DialogProc,
                                reinterpret_cast<LPARAM>(this));
 }
@@ -79,6 +79,16 @@ INT_PTR CDialog::DoModal()
 DWORD CDialog::GetHelpContext() const
 {
     return HID_BASE_RESOURCE + templateId_;
+}
+
+// F1 without Shift, Ctrl or Alt, in the dialog or in a box it shows, becomes the help command.
+bool CDialog::PreTranslateMessage(const MSG &message)
+{
+    if (message.message != WM_KEYDOWN || message.wParam != VK_F1 || IsDown(VK_SHIFT) || IsDown(VK_CONTROL) ||
+        IsDown(VK_MENU))
+        return false;
+    SendMessage(WM_COMMAND, ID_HELP, 0);
+    return true;
 }
 
 BOOL CDialog::OnInitDialog()

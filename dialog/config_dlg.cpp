@@ -7,6 +7,7 @@
 
 #include <array>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -126,6 +127,7 @@ const MessageMap *CConfigDlg::GetMessageMap() const
 BOOL CConfigDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
+    ArrangeForKeyboard();
     SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
     SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
 
@@ -136,7 +138,65 @@ BOOL CConfigDlg::OnInitDialog()
     readError = reading.error();
     if (readError != ERROR_SUCCESS)
         ::PostMessageA(GetSafeHwnd(), kWarnUnreadable, 0, 0);
-    return TRUE;
+    // The first tab stop is now a language, which an arrow key by mistake would switch.
+    SendMessage(WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(IDOK).GetSafeHwnd()), TRUE);
+    return FALSE;
+}
+
+void CConfigDlg::ArrangeForKeyboard() const
+{
+    // The template's order is not the layout's, and the dialog manager takes the order of Tab, a
+    // screen reader its reading order, from the order of the windows. The positions stay.
+    std::vector<int> order = {IDC_VERSION_TEXT, IDC_LANGUAGE_GROUP,   IDC_LANG_GERMAN,
+                              IDC_LANG_ENGLISH, IDC_DESCRIPTION_TEXT, IDC_OPTIONS_GROUP};
+    for (const Option &option : kOptions) {
+        order.push_back(static_cast<int>(option.infoButton));
+        order.push_back(static_cast<int>(option.checkBox));
+    }
+    order.insert(order.end(), {IDC_STATIC, IDC_INFO_TEXT, IDOK, IDCANCEL});
+    HWND previous = HWND_TOP;
+    for (const int id : order) {
+        const HWND control = GetDlgItem(id).GetSafeHwnd();
+        ::SetWindowPos(control, previous, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        previous = control;
+    }
+    // The dialog manager's arrows run through a group, from a control marked WS_GROUP to the next
+    // one: the languages are one, OK and the remove button another. The options' columns, which
+    // Tab interleaves, are PreTranslateMessage's.
+    for (const int first : {IDC_LANG_GERMAN, IDC_DESCRIPTION_TEXT, IDC_STATIC, IDOK}) {
+        const HWND control = GetDlgItem(first).GetSafeHwnd();
+        sys::SetWindowData(control, GWL_STYLE, sys::GetWindowData(control, GWL_STYLE) | WS_GROUP);
+    }
+}
+
+HWND CConfigDlg::NextInColumn(HWND from, bool previous) const
+{
+    const int id = ::GetDlgCtrlID(from);
+    for (const UINT Option::*column : {&Option::checkBox, &Option::infoButton}) {
+        for (size_t row = 0; row < std::size(kOptions); ++row) {
+            if (static_cast<int>(kOptions[row].*column) != id)
+                continue;
+            const size_t count = std::size(kOptions);
+            return GetDlgItem(static_cast<int>(kOptions[(row + (previous ? count - 1 : 1)) % count].*column))
+                .GetSafeHwnd();
+        }
+    }
+    return nullptr;
+}
+
+bool CConfigDlg::PreTranslateMessage(const MSG &message)
+{
+    if (message.message == WM_KEYDOWN && ::GetParent(message.hwnd) == GetSafeHwnd()) {
+        const bool previous = message.wParam == VK_UP || message.wParam == VK_LEFT;
+        const bool next = message.wParam == VK_DOWN || message.wParam == VK_RIGHT;
+        if (previous || next) {
+            if (const HWND target = NextInColumn(message.hwnd, previous)) {
+                SendMessage(WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(target), TRUE);
+                return true;
+            }
+        }
+    }
+    return CDialog::PreTranslateMessage(message);
 }
 
 // The file is there but could not be read: the dialog shows the defaults, in the default language,

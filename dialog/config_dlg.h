@@ -22,6 +22,8 @@ protected:
     // The remove button and Esc: ask, delete the file on Yes, close.
     void OnCancel() override;
     const MessageMap *GetMessageMap() const override;
+    // The arrow keys on an option's check box or INFO button.
+    bool PreTranslateMessage(const MSG &message) override;
 
 private:
     struct Option;
@@ -29,6 +31,11 @@ private:
     // map all come from here.
     static const Option kOptions[4];
 
+    // Puts the controls in the order of the layout, for Tab and for screen readers, and closes the
+    // arrow keys' groups.
+    void ArrangeForKeyboard() const;
+    // The control that an arrow key on `from` moves to: the next or previous one of its column.
+    HWND NextInColumn(HWND from, bool previous) const;
     void ApplyLanguage(int language);
     // Stores the language and relabels the dialog, or leaves both as they were if it cannot.
     void SwitchLanguage(int chosen);

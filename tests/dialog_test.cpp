@@ -219,30 +219,33 @@ TEST_F(ConfigDialog, InfoButtonsExplainTheirOptionUntilTheLanguageChanges)
     Run(steps);
 }
 
-TEST_F(ConfigDialog, TabReachesTheSelectedLanguageAndSpaceAndEnterAct)
+TEST_F(ConfigDialog, TabFollowsTheLayoutAndSpaceAndEnterAct)
 {
+    // From OK, where the dialog opens: the remove button beside it, the selected language, each
+    // option's INFO button and then its check box, and OK again.
     const int order[] = {IDCANCEL,
                          IDC_LANG_ENGLISH,
-                         IDC_OPT_HIGHSPEED,
-                         IDC_OPT_PAGESYNC,
-                         IDC_OPT_NOSOUND,
-                         IDC_OPT_TRAILBUG,
                          IDC_INFO_HIGHSPEED,
+                         IDC_OPT_HIGHSPEED,
                          IDC_INFO_PAGESYNC,
+                         IDC_OPT_PAGESYNC,
                          IDC_INFO_NOSOUND,
+                         IDC_OPT_NOSOUND,
                          IDC_INFO_TRAILBUG,
+                         IDC_OPT_TRAILBUG,
                          IDOK};
     const auto tabs = [&](int count) {
         for (int i = 0; i < count; ++i)
             driver.Key(VK_TAB);
     };
     std::vector<DialogDriver::Step> steps;
+    steps.push_back([&] { EXPECT_EQ(driver.FocusedId(), IDOK); });
     for (const int expected : order) {
         steps.push_back([&] { tabs(1); });
         steps.push_back([&, expected] { EXPECT_EQ(driver.FocusedId(), expected); });
     }
     // Space on a check box toggles it and writes it.
-    steps.push_back([&] { tabs(5); });
+    steps.push_back([&] { tabs(8); });
     steps.push_back([&] {
         EXPECT_EQ(driver.FocusedId(), IDC_OPT_NOSOUND);
         driver.Key(VK_SPACE);
@@ -251,14 +254,14 @@ TEST_F(ConfigDialog, TabReachesTheSelectedLanguageAndSpaceAndEnterAct)
     steps.push_back([&] {
         EXPECT_TRUE(driver.Checked(IDC_OPT_NOSOUND));
         EXPECT_EQ(settings_file::Read(), "[DirectX Errors]\r\nnosound=1\r\n");
-        tabs(2);
+        tabs(1);
         driver.Key(VK_RETURN);
     });
     steps.push_back([&] {
-        EXPECT_EQ(driver.FocusedId(), IDC_INFO_HIGHSPEED);
-        EXPECT_EQ(driver.Text(IDC_INFO_TEXT), ExpectedText(IDS_HIGHSPEED_INFO, kEnglish));
+        EXPECT_EQ(driver.FocusedId(), IDC_INFO_TRAILBUG);
+        EXPECT_EQ(driver.Text(IDC_INFO_TEXT), ExpectedText(IDS_TRAILBUG_INFO, kEnglish));
         EXPECT_TRUE(::IsWindowVisible(driver.dialog()));
-        tabs(6);
+        tabs(4);
     });
     // Enter anywhere else is OK.
     steps.push_back([&] {
@@ -266,6 +269,63 @@ TEST_F(ConfigDialog, TabReachesTheSelectedLanguageAndSpaceAndEnterAct)
         driver.Key(VK_RETURN);
     });
     EXPECT_EQ(Run(steps), IDOK);
+}
+
+TEST_F(ConfigDialog, ArrowsStayInTheirGroupAndOnlyALanguageButtonSwitchesTheLanguage)
+{
+    // Up and Left go back, Down and Right on, round the group: the two languages, the four check
+    // boxes, the four INFO buttons, OK and the remove button.
+    const struct {
+        int from;
+        UINT key;
+        int to;
+    } moves[] = {
+        {IDC_OPT_HIGHSPEED, VK_UP, IDC_OPT_TRAILBUG},
+        {IDC_OPT_HIGHSPEED, VK_DOWN, IDC_OPT_PAGESYNC},
+        {IDC_OPT_PAGESYNC, VK_LEFT, IDC_OPT_HIGHSPEED},
+        {IDC_OPT_NOSOUND, VK_RIGHT, IDC_OPT_TRAILBUG},
+        {IDC_OPT_TRAILBUG, VK_DOWN, IDC_OPT_HIGHSPEED},
+        {IDC_INFO_HIGHSPEED, VK_UP, IDC_INFO_TRAILBUG},
+        {IDC_INFO_PAGESYNC, VK_RIGHT, IDC_INFO_NOSOUND},
+        {IDC_INFO_TRAILBUG, VK_DOWN, IDC_INFO_HIGHSPEED},
+        {IDOK, VK_LEFT, IDCANCEL},
+        {IDCANCEL, VK_RIGHT, IDOK},
+        {IDOK, VK_DOWN, IDCANCEL},
+    };
+    std::vector<DialogDriver::Step> steps;
+    for (const auto &move : moves) {
+        steps.push_back([&] {
+            ::SetFocus(driver.Item(move.from));
+            driver.Key(move.key);
+        });
+        steps.push_back([&] {
+            EXPECT_EQ(driver.FocusedId(), move.to) << "from " << move.from << " by key " << move.key;
+            ExpectChecks({{IDC_OPT_HIGHSPEED, true},
+                          {IDC_OPT_PAGESYNC, false},
+                          {IDC_OPT_NOSOUND, false},
+                          {IDC_OPT_TRAILBUG, false},
+                          {IDC_LANG_ENGLISH, true}});
+            EXPECT_FALSE(settings_file::Exists()) << "from " << move.from << " by key " << move.key;
+        });
+    }
+    // On a language, an arrow selects the other one, as a click would.
+    steps.push_back([&] {
+        ::SetFocus(driver.Item(IDC_LANG_ENGLISH));
+        driver.Key(VK_UP);
+    });
+    steps.push_back([&] {
+        EXPECT_EQ(driver.FocusedId(), IDC_LANG_GERMAN);
+        EXPECT_EQ(settings_file::Read(), "[DirectX Errors]\r\nlanguage=0\r\n");
+        ExpectLabels(kGerman);
+        driver.Key(VK_DOWN);
+    });
+    steps.push_back([&] {
+        EXPECT_EQ(driver.FocusedId(), IDC_LANG_ENGLISH);
+        EXPECT_EQ(settings_file::Read(), "[DirectX Errors]\r\nlanguage=1\r\n");
+        ExpectChecks({{IDC_LANG_GERMAN, false}, {IDC_LANG_ENGLISH, true}});
+        driver.Click(IDOK);
+    });
+    Run(steps);
 }
 
 TEST_F(ConfigDialog, EscAsksBeforeRemovingAndNoKeepsTheFile)
