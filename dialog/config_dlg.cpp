@@ -90,6 +90,7 @@ template <size_t row> void CConfigDlg::OnOptionClicked()
 template <size_t row> void CConfigDlg::OnInfoClicked()
 {
     SetDlgItemText(IDC_INFO_TEXT, LoadText(kOptions[row].info, language));
+    CAccessibleText::NotifyTextChanged(GetDlgItem(IDC_INFO_TEXT).GetSafeHwnd());
 }
 
 const MessageMap *CConfigDlg::GetMessageMap() const
@@ -113,6 +114,7 @@ const MessageMap *CConfigDlg::GetMessageMap() const
             OnMessage<&CConfigDlg::OnPaint>(WM_PAINT),
             OnMessage<&CConfigDlg::OnQueryDragIcon>(WM_QUERYDRAGICON),
             OnMessage<&CConfigDlg::OnWarnUnreadable>(kWarnUnreadable),
+            OnMessage<&CConfigDlg::OnDestroy>(WM_DESTROY),
             OnClicked<&CConfigDlg::OnLangGerman>(IDC_LANG_GERMAN),
             OnClicked<&CConfigDlg::OnLangEnglish>(IDC_LANG_ENGLISH),
             OnClicked<&CConfigDlg::OnInfoClicked<row>>(kOptions[row].infoButton)...,
@@ -224,6 +226,23 @@ void CConfigDlg::ApplyLanguage(int newLanguage)
     for (const Option &option : kOptions)
         SetDlgItemText(option.checkBox, LoadText(option.label, language));
     SetDlgItemText(IDCANCEL, LoadText(IDS_REMOVE_BUTTON, language));
+    DescribeForScreenReaders();
+}
+
+void CConfigDlg::DescribeForScreenReaders()
+{
+    for (const Option &option : kOptions) {
+        const CWnd infoButton = GetDlgItem(static_cast<int>(option.infoButton));
+        accessible.SetName(infoButton.GetSafeHwnd(),
+                           infoButton.GetWindowText() + L": " + LoadText(option.label, language));
+        accessible.SetDescription(GetDlgItem(static_cast<int>(option.checkBox)).GetSafeHwnd(),
+                                  LoadText(option.info, language));
+    }
+    std::wstring version = LoadText(IDS_VERSION, language);
+    while (!version.empty() && (version.back() == L'\n' || version.back() == L'\r'))
+        version.pop_back();
+    accessible.SetName(GetDlgItem(IDC_VERSION_TEXT).GetSafeHwnd(), version);
+    accessible.MarkLive(GetDlgItem(IDC_INFO_TEXT).GetSafeHwnd());
 }
 
 void CConfigDlg::CheckLanguageButton(int shown) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/accessibility.h"
 #include "app/dialog.h"
 
 #include <cstddef>
@@ -37,6 +38,11 @@ private:
     // The control that an arrow key on `from` moves to: the next or previous one of its column.
     HWND NextInColumn(HWND from, bool previous) const;
     void ApplyLanguage(int language);
+    // What a screen reader says beyond the controls' texts, in the dialog's language: which option
+    // an INFO button explains, the explanation of each check box, the version without its line
+    // break; and that the info panel is read when it changes.
+    void DescribeForScreenReaders();
+    void OnDestroy() { accessible.Clear(); }
     // Stores the language and relabels the dialog, or leaves both as they were if it cannot.
     void SwitchLanguage(int chosen);
     void CheckLanguageButton(int language) const;
@@ -60,6 +66,7 @@ private:
     void OnWarnUnreadable();
 
     HICON icon;
+    CAccessibleText accessible;
     int nosound;
     int pagesync;
     int trailbug;
