@@ -147,7 +147,7 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPA
     return result;
 }
 
-INT_PTR CDialog::HandleMessage(UINT message, WPARAM wParam, LPARAM /*lParam*/)
+INT_PTR CDialog::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     // A handler's exception is reported here and goes no further: it must not unwind through
     // the system's frames. The message then counts as handled and the dialog stays as it is.
@@ -157,9 +157,14 @@ INT_PTR CDialog::HandleMessage(UINT message, WPARAM wParam, LPARAM /*lParam*/)
             CenterIfAtOrigin();
             return focusFirst;
         }
-        const UINT code = message == WM_COMMAND ? HIWORD(wParam) : 0;
-        const UINT id = message == WM_COMMAND ? LOWORD(wParam) : 0;
-        std::optional<LRESULT> result = Dispatch(message, code, id);
+        UINT code = message == WM_COMMAND ? HIWORD(wParam) : 0;
+        UINT id = message == WM_COMMAND ? LOWORD(wParam) : 0;
+        if (message == WM_NOTIFY) {
+            const auto *header = reinterpret_cast<const NMHDR *>(lParam);
+            code = header->code;
+            id = static_cast<UINT>(header->idFrom);
+        }
+        std::optional<LRESULT> result = Dispatch(message, code, id, lParam);
         if (!result && message == WM_COMMAND && commandRoute_)
             result = commandRoute_->Dispatch(message, code, id);
         if (!result)

@@ -5,6 +5,8 @@
 #include "settings/settings.h"
 #include "texts/texts.h"
 
+#include <commctrl.h>
+
 #include <array>
 #include <utility>
 #include <vector>
@@ -115,6 +117,10 @@ const MessageMap *CConfigDlg::GetMessageMap() const
             OnMessage<&CConfigDlg::OnQueryDragIcon>(WM_QUERYDRAGICON),
             OnMessage<&CConfigDlg::OnWarnUnreadable>(kWarnUnreadable),
             OnMessage<&CConfigDlg::OnDestroy>(WM_DESTROY),
+            OnMessage<&CConfigDlg::OnUpdateUiState>(WM_UPDATEUISTATE),
+            OnNotify<&CConfigDlg::OnInfoCustomDraw>(NM_CUSTOMDRAW, kOptions[row].infoButton)...,
+            OnNotification<&CConfigDlg::OnInfoFocusChanged>(BN_SETFOCUS, kOptions[row].infoButton)...,
+            OnNotification<&CConfigDlg::OnInfoFocusChanged>(BN_KILLFOCUS, kOptions[row].infoButton)...,
             OnClicked<&CConfigDlg::OnLangGerman>(IDC_LANG_GERMAN),
             OnClicked<&CConfigDlg::OnLangEnglish>(IDC_LANG_ENGLISH),
             OnClicked<&CConfigDlg::OnInfoClicked<row>>(kOptions[row].infoButton)...,
@@ -169,6 +175,54 @@ void CConfigDlg::ArrangeForKeyboard() const
         const HWND control = GetDlgItem(first).GetSafeHwnd();
         sys::SetWindowData(control, GWL_STYLE, sys::GetWindowData(control, GWL_STYLE) | WS_GROUP);
     }
+    // BN_SETFOCUS and BN_KILLFOCUS tell the dialog where to draw the INFO buttons' focus.
+    for (const Option &option : kOptions) {
+        const HWND button = GetDlgItem(static_cast<int>(option.infoButton)).GetSafeHwnd();
+        sys::SetWindowData(button, GWL_STYLE, sys::GetWindowData(button, GWL_STYLE) | BS_NOTIFY);
+    }
+}
+
+// Common controls 6 lets a button leave out its focus rectangle (Windows XP on); before, the
+// buttons draw their own, and the dialog none.
+LRESULT CConfigDlg::OnInfoCustomDraw(const NMHDR &header)
+{
+    if (reinterpret_cast<const NMCUSTOMDRAW &>(header).dwDrawStage != CDDS_PREPAINT)
+        return CDRF_DODEFAULT;
+    infoFocusOutside = true;
+    return CDRF_SKIPPOSTPAINT;
+}
+
+// A change of the dialog's focus cues, as when the keyboard is first used, shows or hides the
+// rectangle the dialog draws.
+Handled CConfigDlg::OnUpdateUiState() const
+{
+    if (const UINT focused = FocusedInfoButton())
+        OnInfoFocusChanged(focused);
+    return Handled::no;
+}
+
+UINT CConfigDlg::FocusedInfoButton() const
+{
+    const HWND focus = ::GetFocus();
+    for (const Option &option : kOptions)
+        if (focus && focus == GetDlgItem(static_cast<int>(option.infoButton)).GetSafeHwnd())
+            return option.infoButton;
+    return 0;
+}
+
+// Two pixels clear of the button, in the gap the layout leaves around it.
+RECT CConfigDlg::InfoFocusRectangle(UINT id) const
+{
+    RECT rect = GetDlgItem(static_cast<int>(id)).GetWindowRect();
+    ::MapWindowPoints(nullptr, GetSafeHwnd(), reinterpret_cast<POINT *>(&rect), 2);
+    ::InflateRect(&rect, 3, 3);
+    return rect;
+}
+
+void CConfigDlg::OnInfoFocusChanged(UINT id) const
+{
+    const RECT rect = InfoFocusRectangle(id);
+    ::InvalidateRect(GetSafeHwnd(), &rect, TRUE);
 }
 
 HWND CConfigDlg::NextInColumn(HWND from, bool previous) const
@@ -332,12 +386,25 @@ void CConfigDlg::OnCancel()
 Handled CConfigDlg::OnPaint()
 {
     if (!IsIconic())
-        return Handled::no;
+        return PaintInfoFocus();
     const CPaintDC dc(*this);
     SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc.GetSafeHdc()), 0);
     const RECT client = GetClientRect();
     const int x = (client.right - client.left - ::GetSystemMetrics(SM_CXICON) + 1) / 2;
     const int y = (client.bottom - client.top - ::GetSystemMetrics(SM_CYICON) + 1) / 2;
     ::DrawIcon(dc.GetSafeHdc(), x, y, icon);
+    return Handled::yes;
+}
+
+// The focus rectangle of the INFO button that has the focus, unless the dialog hides its cues
+// (until the keyboard is used, where the system is set so).
+Handled CConfigDlg::PaintInfoFocus() const
+{
+    const UINT focused = FocusedInfoButton();
+    if (!infoFocusOutside || !focused || (SendMessage(WM_QUERYUISTATE) & UISF_HIDEFOCUS) != 0)
+        return Handled::no;
+    const CPaintDC dc(*this);
+    const RECT rect = InfoFocusRectangle(focused);
+    ::DrawFocusRect(dc.GetSafeHdc(), &rect);
     return Handled::yes;
 }

@@ -37,6 +37,14 @@ private:
     void ArrangeForKeyboard() const;
     // The control that an arrow key on `from` moves to: the next or previous one of its column.
     HWND NextInColumn(HWND from, bool previous) const;
+    // The focus rectangle of a 9-unit INFO button would run through its letters: the button draws
+    // none, and the dialog draws one around it.
+    LRESULT OnInfoCustomDraw(const NMHDR &header);
+    Handled OnUpdateUiState() const;
+    // The INFO button that has the focus, or 0.
+    UINT FocusedInfoButton() const;
+    void OnInfoFocusChanged(UINT id) const;
+    RECT InfoFocusRectangle(UINT id) const;
     void ApplyLanguage(int language);
     // What a screen reader says beyond the controls' texts, in the dialog's language: which option
     // an INFO button explains, the explanation of each check box, the version without its line
@@ -62,11 +70,14 @@ private:
     template <size_t row> void OnOptionClicked();
     template <size_t row> void OnInfoClicked();
     Handled OnPaint();
+    Handled PaintInfoFocus() const;
     HICON OnQueryDragIcon() const { return icon; }
     void OnWarnUnreadable();
 
     HICON icon;
     CAccessibleText accessible;
+    // Whether the INFO buttons leave their focus rectangle to the dialog.
+    bool infoFocusOutside = false;
     int nosound;
     int pagesync;
     int trailbug;
