@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 
@@ -587,6 +588,91 @@ TEST_F(ConfigDialog, F1AloneAsksTheHelpViewerForTheHelpFileBesideTheProgram)
         driver.Click(IDOK);
     });
     Run(steps, &app);
+}
+
+// What the screen shows in a rectangle of the dialog's client area, row by row.
+std::vector<COLORREF> ScreenPixels(HWND dialog, RECT rect)
+{
+    ::MapWindowPoints(dialog, nullptr, reinterpret_cast<POINT *>(&rect), 2);
+    const int width = rect.right - rect.left;
+    const int height = rect.bottom - rect.top;
+    const HDC screen = ::GetDC(nullptr);
+    const HDC memory = ::CreateCompatibleDC(screen);
+    const HBITMAP bitmap = ::CreateCompatibleBitmap(screen, width, height);
+    const HGDIOBJ old = ::SelectObject(memory, bitmap);
+    ::BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pixels.push_back(::GetPixel(memory, x, y));
+    ::SelectObject(memory, old);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(memory);
+    ::ReleaseDC(nullptr, screen);
+    return pixels;
+}
+
+RECT ClientRectOf(HWND dialog, HWND control)
+{
+    RECT rect{};
+    ::GetWindowRect(control, &rect);
+    ::MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT *>(&rect), 2);
+    return rect;
+}
+
+TEST_F(ConfigDialog, TheFocusOfAnInfoButtonIsDrawnAroundItAndNotThroughItsLetters)
+{
+    // The focused INFO button beside one without the focus, which is drawn alike but for the focus:
+    // inside the button's frame the two are the same, and in the gap of three pixels around them
+    // only the focused one has a rectangle.
+    constexpr int gap = 3;
+    constexpr int frame = 2;
+    const auto compare = [&](int focused, int other, bool framed) {
+        RECT a = ClientRectOf(driver.dialog(), driver.Item(focused));
+        RECT b = ClientRectOf(driver.dialog(), driver.Item(other));
+        ::InflateRect(&a, gap, gap);
+        ::InflateRect(&b, gap, gap);
+        const std::vector<COLORREF> pixelsA = ScreenPixels(driver.dialog(), a);
+        const std::vector<COLORREF> pixelsB = ScreenPixels(driver.dialog(), b);
+        const int width = a.right - a.left;
+        const int height = a.bottom - a.top;
+        int inside = 0;
+        int around = 0;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const size_t i = static_cast<size_t>(y * width + x);
+                const int edge = std::min({x, y, width - 1 - x, height - 1 - y});
+                if (edge < gap)
+                    around += pixelsA[i] != pixelsB[i];
+                else if (edge >= gap + frame)
+                    inside += pixelsA[i] != pixelsB[i];
+            }
+        }
+        EXPECT_EQ(inside, 0) << "INFO " << focused << " beside " << other;
+        if (framed)
+            EXPECT_GT(around, width) << "no focus rectangle around INFO " << focused;
+        else
+            EXPECT_EQ(around, 0) << "a focus rectangle is left around INFO " << focused;
+    };
+    std::vector<DialogDriver::Step> steps;
+    for (int i = 0; i < 5; ++i)
+        steps.push_back([&] { driver.Key(VK_TAB); });
+    steps.push_back([&] {
+        ASSERT_EQ(driver.FocusedId(), IDC_INFO_PAGESYNC);
+        compare(IDC_INFO_PAGESYNC, IDC_INFO_NOSOUND, true);
+        driver.Key(VK_DOWN);
+    });
+    steps.push_back([&] {
+        ASSERT_EQ(driver.FocusedId(), IDC_INFO_NOSOUND);
+        compare(IDC_INFO_NOSOUND, IDC_INFO_PAGESYNC, true);
+        driver.Key(VK_TAB);
+    });
+    // Gone with the focus.
+    steps.push_back([&] {
+        compare(IDC_INFO_NOSOUND, IDC_INFO_PAGESYNC, false);
+        driver.Click(IDOK);
+    });
+    Run(steps);
 }
 
 } // namespace
