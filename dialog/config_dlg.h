@@ -32,8 +32,8 @@ private:
     // map all come from here.
     static const Option kOptions[4];
 
-    // Puts the controls in the order of the layout, for Tab and for screen readers, and closes the
-    // arrow keys' groups.
+    // Puts the controls in the order of the layout, for Tab and for screen readers, closes the
+    // arrow keys' groups and has the INFO buttons tell the dialog of their focus.
     void ArrangeForKeyboard() const;
     // The control that an arrow key on `from` moves to: the next or previous one of its column.
     HWND NextInColumn(HWND from, bool previous) const;
