@@ -99,7 +99,7 @@ void CAccessibleText::Clear()
 void CAccessibleText::NotifyTextChanged(HWND control)
 {
     using Notify = void WINAPI(DWORD, HWND, LONG, LONG);
-    static const auto notify = Find<Notify>(::GetModuleHandleA("user32.dll"), "NotifyWinEvent");
+    const auto notify = Find<Notify>(::GetModuleHandleA("user32.dll"), "NotifyWinEvent");
     if (!notify)
         return;
     notify(kNameChanged, control, kClientObject, kSelf);

@@ -4,11 +4,6 @@
 // registered for this process, it takes what the program gives, and a control's name or
 // description is the annotated one where there is one, as oleacc gives it from Windows XP on.
 // Everything else a reader hears here comes from Wine's own oleacc and user32.
-#undef WINVER
-#undef _WIN32_WINNT
-#define WINVER 0x0602
-#define _WIN32_WINNT 0x0602
-
 #include "resources/resource.h"
 
 #include "dialog_view.h"
