@@ -590,17 +590,17 @@ TEST_F(ConfigDialog, F1AloneAsksTheHelpViewerForTheHelpFileBesideTheProgram)
     Run(steps, &app);
 }
 
-// What the screen shows in a rectangle of the dialog's client area, row by row.
-std::vector<COLORREF> ScreenPixels(HWND dialog, RECT rect)
+// What the dialog shows in a rectangle of its client area, row by row: read through its own
+// device context, so that no other window and no delay of the display comes in between.
+std::vector<COLORREF> DialogPixels(HWND dialog, RECT rect)
 {
-    ::MapWindowPoints(dialog, nullptr, reinterpret_cast<POINT *>(&rect), 2);
     const int width = rect.right - rect.left;
     const int height = rect.bottom - rect.top;
-    const HDC screen = ::GetDC(nullptr);
-    const HDC memory = ::CreateCompatibleDC(screen);
-    const HBITMAP bitmap = ::CreateCompatibleBitmap(screen, width, height);
+    const HDC window = ::GetDC(dialog);
+    const HDC memory = ::CreateCompatibleDC(window);
+    const HBITMAP bitmap = ::CreateCompatibleBitmap(window, width, height);
     const HGDIOBJ old = ::SelectObject(memory, bitmap);
-    ::BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
+    ::BitBlt(memory, 0, 0, width, height, window, rect.left, rect.top, SRCCOPY);
     std::vector<COLORREF> pixels;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
@@ -608,7 +608,7 @@ std::vector<COLORREF> ScreenPixels(HWND dialog, RECT rect)
     ::SelectObject(memory, old);
     ::DeleteObject(bitmap);
     ::DeleteDC(memory);
-    ::ReleaseDC(nullptr, screen);
+    ::ReleaseDC(dialog, window);
     return pixels;
 }
 
@@ -632,8 +632,8 @@ TEST_F(ConfigDialog, TheFocusOfAnInfoButtonIsDrawnAroundItAndNotThroughItsLetter
         RECT b = ClientRectOf(driver.dialog(), driver.Item(other));
         ::InflateRect(&a, gap, gap);
         ::InflateRect(&b, gap, gap);
-        const std::vector<COLORREF> pixelsA = ScreenPixels(driver.dialog(), a);
-        const std::vector<COLORREF> pixelsB = ScreenPixels(driver.dialog(), b);
+        const std::vector<COLORREF> pixelsA = DialogPixels(driver.dialog(), a);
+        const std::vector<COLORREF> pixelsB = DialogPixels(driver.dialog(), b);
         const int width = a.right - a.left;
         const int height = a.bottom - a.top;
         int inside = 0;
