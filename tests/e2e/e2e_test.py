@@ -64,6 +64,9 @@ class KastruTest(unittest.TestCase):
     program = PROGRAM
 
     def setUp(self):
+        # The pointer where the last test clicked would light up the control below it, and a
+        # radio button lit up looks marked.
+        self.session.run("xdotool", "mousemove", "0", "0")
         self.settings_path = self.session.drive_c / "dxerror.ini"
         self._remove_settings()
         self.process = None
