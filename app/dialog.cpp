@@ -23,17 +23,17 @@ bool ReturnsResultDirectly(UINT message)
     }
 }
 
-// While a modal dialog runs, F1 without Shift, Ctrl or Alt becomes the help command for it (the
-// innermost, when one runs from another's handler).
-class HelpKeyFilter {
+// While a modal dialog runs, each message of its loop (the innermost, when one runs from another's
+// handler) goes to its PreTranslateMessage before the dialog manager sees it.
+class ModalMessageFilter {
 public:
-    explicit HelpKeyFilter(const CDialog &dialog) : outer_(running_)
+    explicit ModalMessageFilter(CDialog &dialog) : outer_(running_)
     {
         running_ = &dialog;
         if (!outer_)
             hook_ = sys::HookMessageFilter(&Filter);
     }
-    ~HelpKeyFilter()
+    ~ModalMessageFilter()
     {
         running_ = outer_;
         if (!outer_ && hook_) {
@@ -41,28 +41,28 @@ public:
             hook_ = nullptr;
         }
     }
-    HelpKeyFilter(const HelpKeyFilter &) = delete;
-    HelpKeyFilter &operator=(const HelpKeyFilter &) = delete;
+    ModalMessageFilter(const ModalMessageFilter &) = delete;
+    ModalMessageFilter &operator=(const ModalMessageFilter &) = delete;
 
 private:
-    static bool IsDown(int key) { return (::GetKeyState(key) & 0x8000) != 0; }
-
     static LRESULT CALLBACK Filter(int code, WPARAM wParam, LPARAM lParam)
     {
         const auto *message = reinterpret_cast<const MSG *>(lParam);
-        if (code == MSGF_DIALOGBOX && message->message == WM_KEYDOWN && message->wParam == VK_F1 &&
-            !IsDown(VK_SHIFT) && !IsDown(VK_CONTROL) && !IsDown(VK_MENU) && running_ &&
-            running_->GetSafeHwnd()) {
-            running_->SendMessage(WM_COMMAND, ID_HELP, 0);
+        if (code == MSGF_DIALOGBOX && running_ && running_->GetSafeHwnd() &&
+            running_->PreTranslateMessage(*message))
             return TRUE;
-        }
         return ::CallNextHookEx(hook_, code, wParam, lParam);
     }
 
-    const CDialog *outer_;
-    static inline const CDialog *running_ = nullptr;
+    CDialog *outer_;
+    static inline CDialog *running_ = nullptr;
     static inline HHOOK hook_ = nullptr;
 };
+
+bool IsDown(int key)
+{
+    return (::GetKeyState(key) & 0x8000) != 0;
+}
 
 } // namespace
 
@@ -71,7 +71,7 @@ CDialog::CDialog(UINT templateId, CWnd *parent) : templateId_(templateId), paren
 INT_PTR CDialog::DoModal()
 {
     const HWND parent = parent_ ? parent_->GetSafeHwnd() : nullptr;
-    const HelpKeyFilter helpKey(*this);
+    const ModalMessageFilter filter(*this);
     return sys::RunModalDialog(sys::ResourceModule(), templateId_, parent, DialogProc,
                                reinterpret_cast<LPARAM>(this));
 }
@@ -79,6 +79,16 @@ INT_PTR CDialog::DoModal()
 DWORD CDialog::GetHelpContext() const
 {
     return HID_BASE_RESOURCE + templateId_;
+}
+
+// F1 without Shift, Ctrl or Alt, in the dialog or in a box it shows, becomes the help command.
+bool CDialog::PreTranslateMessage(const MSG &message)
+{
+    if (message.message != WM_KEYDOWN || message.wParam != VK_F1 || IsDown(VK_SHIFT) || IsDown(VK_CONTROL) ||
+        IsDown(VK_MENU))
+        return false;
+    SendMessage(WM_COMMAND, ID_HELP, 0);
+    return true;
 }
 
 // The dialog base binds no controls to fields: there is no data to exchange on either side.
@@ -130,7 +140,7 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPA
     return result;
 }
 
-INT_PTR CDialog::HandleMessage(UINT message, WPARAM wParam, LPARAM /*lParam*/)
+INT_PTR CDialog::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     // A handler's exception is reported here and goes no further: it must not unwind through
     // the system's frames. The message then counts as handled and the dialog stays as it is.
@@ -140,9 +150,14 @@ INT_PTR CDialog::HandleMessage(UINT message, WPARAM wParam, LPARAM /*lParam*/)
             CenterIfAtOrigin();
             return focusFirst;
         }
-        const UINT code = message == WM_COMMAND ? HIWORD(wParam) : 0;
-        const UINT id = message == WM_COMMAND ? LOWORD(wParam) : 0;
-        std::optional<LRESULT> result = Dispatch(message, code, id);
+        UINT code = message == WM_COMMAND ? HIWORD(wParam) : 0;
+        UINT id = message == WM_COMMAND ? LOWORD(wParam) : 0;
+        if (message == WM_NOTIFY) {
+            const auto *header = reinterpret_cast<const NMHDR *>(lParam);
+            code = header->code;
+            id = static_cast<UINT>(header->idFrom);
+        }
+        std::optional<LRESULT> result = Dispatch(message, code, id, lParam);
         if (!result && message == WM_COMMAND && commandRoute_)
             result = commandRoute_->Dispatch(message, code, id);
         if (!result)

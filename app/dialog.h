@@ -31,6 +31,10 @@ public:
 
     DWORD GetHelpContext() const override;
 
+    // A message of the modal loop, the dialog's own or that of a box it shows, before the dialog
+    // manager sees it; true when it was handled and goes no further.
+    virtual bool PreTranslateMessage(const MSG &message);
+
 protected:
     // Called once all controls exist, before the dialog shows. Nonzero gives the focus to the
     // first tab stop.

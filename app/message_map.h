@@ -13,14 +13,15 @@ class CCmdTarget;
 // returns a value (a handle, say) gives the message's result.
 enum class Handled : bool { no, yes };
 
-// One row of a class's message map: a message, or for WM_COMMAND a notification code and a
-// control or command ID, and the member that handles it.
+// One row of a class's message map: a message, or for WM_COMMAND and WM_NOTIFY a notification
+// code and a control or command ID, and the member that handles it.
 struct MessageMapEntry {
     UINT message;
     UINT code;
     UINT id;
-    // The handler's result, or nothing when it left the message to the default processing.
-    std::optional<LRESULT> (*invoke)(CCmdTarget &target, UINT id);
+    // The handler's result, or nothing when it left the message to the default processing. The
+    // message's lParam is WM_NOTIFY's header.
+    std::optional<LRESULT> (*invoke)(CCmdTarget &target, UINT id, LPARAM lParam);
 };
 
 // A class's own entries and the map of its base class, searched after them.
@@ -34,7 +35,7 @@ public:
     virtual ~CCmdTarget() = default;
 
     // Runs the first matching entry of this object's map or of its bases' maps.
-    std::optional<LRESULT> Dispatch(UINT message, UINT code, UINT id);
+    std::optional<LRESULT> Dispatch(UINT message, UINT code, UINT id, LPARAM lParam = 0);
 
 protected:
     virtual const MessageMap *GetMessageMap() const { return nullptr; }
@@ -53,13 +54,16 @@ template <class Class, class Result, class... Args> struct MemberOf<Result (Clas
 };
 
 // Calls a handler of one of these shapes: void(), void(UINT id) for handlers that serve several
-// IDs, Handled(), and handlers that return a handle or value as the message's result.
-template <auto Handler> std::optional<LRESULT> Invoke(CCmdTarget &target, UINT id)
+// IDs, Handled(), handlers that return a handle or value as the message's result, and
+// LRESULT(const NMHDR &) for a notification.
+template <auto Handler> std::optional<LRESULT> Invoke(CCmdTarget &target, UINT id, LPARAM lParam)
 {
     using Class = typename MemberOf<decltype(Handler)>::type;
     using Result = typename MemberOf<decltype(Handler)>::result;
     Class &self = static_cast<Class &>(target);
-    if constexpr (std::is_invocable_v<decltype(Handler), Class &, UINT>) {
+    if constexpr (std::is_invocable_v<decltype(Handler), Class &, const NMHDR &>) {
+        return (self.*Handler)(*reinterpret_cast<const NMHDR *>(lParam));
+    } else if constexpr (std::is_invocable_v<decltype(Handler), Class &, UINT>) {
         (self.*Handler)(id);
         return 0;
     } else if constexpr (std::is_void_v<Result>) {
@@ -89,4 +93,16 @@ template <auto Handler> constexpr MessageMapEntry OnCommand(UINT id)
 template <auto Handler> constexpr MessageMapEntry OnClicked(UINT id)
 {
     return {WM_COMMAND, BN_CLICKED, id, &message_map_detail::Invoke<Handler>};
+}
+
+// Another notification of a control through WM_COMMAND, BN_SETFOCUS say.
+template <auto Handler> constexpr MessageMapEntry OnNotification(UINT code, UINT id)
+{
+    return {WM_COMMAND, code, id, &message_map_detail::Invoke<Handler>};
+}
+
+// A notification through WM_NOTIFY, NM_CUSTOMDRAW say; the handler gets its header.
+template <auto Handler> constexpr MessageMapEntry OnNotify(UINT code, UINT id)
+{
+    return {WM_NOTIFY, code, id, &message_map_detail::Invoke<Handler>};
 }

@@ -1,5 +1,12 @@
 #include "window.h"
 
+std::wstring CWnd::GetWindowText() const
+{
+    std::string text(static_cast<size_t>(::GetWindowTextLengthA(hwnd_)) + 1, '\0');
+    text.resize(static_cast<size_t>(::GetWindowTextA(hwnd_, text.data(), static_cast<int>(text.size()))));
+    return sys::FromAnsi(text);
+}
+
 RECT CWnd::GetClientRect() const
 {
     RECT rect{};

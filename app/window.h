@@ -18,6 +18,8 @@ public:
 
     CWnd GetDlgItem(int id) const { return CWnd(::GetDlgItem(hwnd_, id)); }
     void SetWindowText(const std::wstring &text) const { sys::SetText(hwnd_, text); }
+    // Through the ANSI code page, which every system reads alike: for the template's own texts.
+    std::wstring GetWindowText() const;
     void SetDlgItemText(int id, const std::wstring &text) const { GetDlgItem(id).SetWindowText(text); }
 
     // Sets a button's check state where it differs: under Wine a radio button's BM_SETCHECK costs

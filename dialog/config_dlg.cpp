@@ -5,8 +5,11 @@
 #include "settings/settings.h"
 #include "texts/texts.h"
 
+#include <commctrl.h>
+
 #include <array>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -91,6 +94,7 @@ template <size_t row> void CConfigDlg::OnOptionClicked()
 template <size_t row> void CConfigDlg::OnInfoClicked()
 {
     SetDlgItemText(IDC_INFO_TEXT, LoadText(kOptions[row].info, language));
+    CAccessibleText::NotifyTextChanged(GetDlgItem(IDC_INFO_TEXT).GetSafeHwnd());
 }
 
 const MessageMap *CConfigDlg::GetMessageMap() const
@@ -115,6 +119,11 @@ const MessageMap *CConfigDlg::GetMessageMap() const
             OnMessage<&CConfigDlg::OnQueryDragIcon>(WM_QUERYDRAGICON),
             OnMessage<&CConfigDlg::OnWarnUnreadable>(kWarnUnreadable),
             OnMessage<&CConfigDlg::OnHandOver>(kWriteHandOver),
+            OnMessage<&CConfigDlg::OnDestroy>(WM_DESTROY),
+            OnMessage<&CConfigDlg::OnUpdateUiState>(WM_UPDATEUISTATE),
+            OnNotify<&CConfigDlg::OnInfoCustomDraw>(NM_CUSTOMDRAW, kOptions[row].infoButton)...,
+            OnNotification<&CConfigDlg::OnInfoFocusChanged>(BN_SETFOCUS, kOptions[row].infoButton)...,
+            OnNotification<&CConfigDlg::OnInfoFocusChanged>(BN_KILLFOCUS, kOptions[row].infoButton)...,
             OnClicked<&CConfigDlg::OnLangGerman>(IDC_LANG_GERMAN),
             OnClicked<&CConfigDlg::OnLangEnglish>(IDC_LANG_ENGLISH),
             OnClicked<&CConfigDlg::OnInfoClicked<row>>(kOptions[row].infoButton)...,
@@ -129,6 +138,7 @@ const MessageMap *CConfigDlg::GetMessageMap() const
 BOOL CConfigDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
+    ArrangeForKeyboard();
     SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
     SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
 
@@ -141,7 +151,113 @@ BOOL CConfigDlg::OnInitDialog()
         ::PostMessageA(GetSafeHwnd(), kWarnUnreadable, 0, 0);
     else if (handOver)
         ::PostMessageA(GetSafeHwnd(), kWriteHandOver, 0, 0);
-    return TRUE;
+    // The first tab stop is now a language, which an arrow key by mistake would switch.
+    SendMessage(WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(IDOK).GetSafeHwnd()), TRUE);
+    return FALSE;
+}
+
+void CConfigDlg::ArrangeForKeyboard() const
+{
+    // The template's order is not the layout's, and the dialog manager takes the order of Tab, a
+    // screen reader its reading order, from the order of the windows. The positions stay.
+    std::vector<int> order = {IDC_VERSION_TEXT, IDC_LANGUAGE_GROUP,   IDC_LANG_GERMAN,
+                              IDC_LANG_ENGLISH, IDC_DESCRIPTION_TEXT, IDC_OPTIONS_GROUP};
+    for (const Option &option : kOptions) {
+        order.push_back(static_cast<int>(option.infoButton));
+        order.push_back(static_cast<int>(option.checkBox));
+    }
+    order.insert(order.end(), {IDC_STATIC, IDC_INFO_TEXT, IDOK, IDCANCEL});
+    HWND previous = HWND_TOP;
+    for (const int id : order) {
+        const HWND control = GetDlgItem(id).GetSafeHwnd();
+        ::SetWindowPos(control, previous, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        previous = control;
+    }
+    // The dialog manager's arrows run through a group, from a control marked WS_GROUP to the next
+    // one: the languages are one, OK and the remove button another. The options' columns, which
+    // Tab interleaves, are PreTranslateMessage's.
+    for (const int first : {IDC_LANG_GERMAN, IDC_DESCRIPTION_TEXT, IDC_STATIC, IDOK}) {
+        const HWND control = GetDlgItem(first).GetSafeHwnd();
+        sys::SetWindowData(control, GWL_STYLE, sys::GetWindowData(control, GWL_STYLE) | WS_GROUP);
+    }
+    // BN_SETFOCUS and BN_KILLFOCUS tell the dialog where to draw the INFO buttons' focus.
+    for (const Option &option : kOptions) {
+        const HWND button = GetDlgItem(static_cast<int>(option.infoButton)).GetSafeHwnd();
+        sys::SetWindowData(button, GWL_STYLE, sys::GetWindowData(button, GWL_STYLE) | BS_NOTIFY);
+    }
+}
+
+// Common controls 6 lets a button leave out its focus rectangle (Windows XP on); before, the
+// buttons draw their own, and the dialog none.
+LRESULT CConfigDlg::OnInfoCustomDraw(const NMHDR &header)
+{
+    if (reinterpret_cast<const NMCUSTOMDRAW &>(header).dwDrawStage != CDDS_PREPAINT)
+        return CDRF_DODEFAULT;
+    infoFocusOutside = true;
+    return CDRF_SKIPPOSTPAINT;
+}
+
+// A change of the dialog's focus cues, as when the keyboard is first used, shows or hides the
+// rectangle the dialog draws.
+Handled CConfigDlg::OnUpdateUiState() const
+{
+    if (const UINT focused = FocusedInfoButton())
+        OnInfoFocusChanged(focused);
+    return Handled::no;
+}
+
+UINT CConfigDlg::FocusedInfoButton() const
+{
+    const HWND focus = ::GetFocus();
+    for (const Option &option : kOptions)
+        if (focus && focus == GetDlgItem(static_cast<int>(option.infoButton)).GetSafeHwnd())
+            return option.infoButton;
+    return 0;
+}
+
+// Two pixels clear of the button, in the gap the layout leaves around it.
+RECT CConfigDlg::InfoFocusRectangle(UINT id) const
+{
+    RECT rect = GetDlgItem(static_cast<int>(id)).GetWindowRect();
+    ::MapWindowPoints(nullptr, GetSafeHwnd(), reinterpret_cast<POINT *>(&rect), 2);
+    ::InflateRect(&rect, 3, 3);
+    return rect;
+}
+
+void CConfigDlg::OnInfoFocusChanged(UINT id) const
+{
+    const RECT rect = InfoFocusRectangle(id);
+    ::InvalidateRect(GetSafeHwnd(), &rect, TRUE);
+}
+
+HWND CConfigDlg::NextInColumn(HWND from, bool previous) const
+{
+    const int id = ::GetDlgCtrlID(from);
+    for (const UINT Option::*column : {&Option::checkBox, &Option::infoButton}) {
+        for (size_t row = 0; row < std::size(kOptions); ++row) {
+            if (static_cast<int>(kOptions[row].*column) != id)
+                continue;
+            const size_t count = std::size(kOptions);
+            return GetDlgItem(static_cast<int>(kOptions[(row + (previous ? count - 1 : 1)) % count].*column))
+                .GetSafeHwnd();
+        }
+    }
+    return nullptr;
+}
+
+bool CConfigDlg::PreTranslateMessage(const MSG &message)
+{
+    if (message.message == WM_KEYDOWN && ::GetParent(message.hwnd) == GetSafeHwnd()) {
+        const bool previous = message.wParam == VK_UP || message.wParam == VK_LEFT;
+        const bool next = message.wParam == VK_DOWN || message.wParam == VK_RIGHT;
+        if (previous || next) {
+            if (const HWND target = NextInColumn(message.hwnd, previous)) {
+                SendMessage(WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(target), TRUE);
+                return true;
+            }
+        }
+    }
+    return CDialog::PreTranslateMessage(message);
 }
 
 // Through the path of a click, which shows what the file holds then or reports why it was not
@@ -176,6 +292,23 @@ void CConfigDlg::ApplyLanguage(int newLanguage)
     for (const Option &option : kOptions)
         SetDlgItemText(option.checkBox, LoadText(option.label, language));
     SetDlgItemText(IDCANCEL, LoadText(IDS_REMOVE_BUTTON, language));
+    DescribeForScreenReaders();
+}
+
+void CConfigDlg::DescribeForScreenReaders()
+{
+    for (const Option &option : kOptions) {
+        const CWnd infoButton = GetDlgItem(static_cast<int>(option.infoButton));
+        accessible.SetName(infoButton.GetSafeHwnd(),
+                           infoButton.GetWindowText() + L": " + LoadText(option.label, language));
+        accessible.SetDescription(GetDlgItem(static_cast<int>(option.checkBox)).GetSafeHwnd(),
+                                  LoadText(option.info, language));
+    }
+    std::wstring version = LoadText(IDS_VERSION, language);
+    while (!version.empty() && (version.back() == L'\n' || version.back() == L'\r'))
+        version.pop_back();
+    accessible.SetName(GetDlgItem(IDC_VERSION_TEXT).GetSafeHwnd(), version);
+    accessible.MarkLive(GetDlgItem(IDC_INFO_TEXT).GetSafeHwnd());
 }
 
 void CConfigDlg::CheckLanguageButton(int shown) const
@@ -265,12 +398,25 @@ void CConfigDlg::OnCancel()
 Handled CConfigDlg::OnPaint()
 {
     if (!IsIconic())
-        return Handled::no;
+        return PaintInfoFocus();
     const CPaintDC dc(*this);
     SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc.GetSafeHdc()), 0);
     const RECT client = GetClientRect();
     const int x = (client.right - client.left - ::GetSystemMetrics(SM_CXICON) + 1) / 2;
     const int y = (client.bottom - client.top - ::GetSystemMetrics(SM_CYICON) + 1) / 2;
     ::DrawIcon(dc.GetSafeHdc(), x, y, icon);
+    return Handled::yes;
+}
+
+// The focus rectangle of the INFO button that has the focus, unless the dialog hides its cues
+// (until the keyboard is used, where the system is set so).
+Handled CConfigDlg::PaintInfoFocus() const
+{
+    const UINT focused = FocusedInfoButton();
+    if (!infoFocusOutside || !focused || (SendMessage(WM_QUERYUISTATE) & UISF_HIDEFOCUS) != 0)
+        return Handled::no;
+    const CPaintDC dc(*this);
+    const RECT rect = InfoFocusRectangle(focused);
+    ::DrawFocusRect(dc.GetSafeHdc(), &rect);
     return Handled::yes;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/accessibility.h"
 #include "app/dialog.h"
 #include "hand_over.h"
 
@@ -28,6 +29,8 @@ protected:
     // The remove button and Esc: ask, delete the file on Yes, close.
     void OnCancel() override;
     const MessageMap *GetMessageMap() const override;
+    // The arrow keys on an option's check box or INFO button.
+    bool PreTranslateMessage(const MSG &message) override;
 
 private:
     struct Option;
@@ -35,7 +38,25 @@ private:
     // map all come from here.
     static const Option kOptions[4];
 
+    // Puts the controls in the order of the layout, for Tab and for screen readers, closes the
+    // arrow keys' groups and has the INFO buttons tell the dialog of their focus.
+    void ArrangeForKeyboard() const;
+    // The control that an arrow key on `from` moves to: the next or previous one of its column.
+    HWND NextInColumn(HWND from, bool previous) const;
+    // The focus rectangle of a 9-unit INFO button would run through its letters: the button draws
+    // none, and the dialog draws one around it.
+    LRESULT OnInfoCustomDraw(const NMHDR &header);
+    Handled OnUpdateUiState() const;
+    // The INFO button that has the focus, or 0.
+    UINT FocusedInfoButton() const;
+    void OnInfoFocusChanged(UINT id) const;
+    RECT InfoFocusRectangle(UINT id) const;
     void ApplyLanguage(int language);
+    // What a screen reader says beyond the controls' texts, in the dialog's language: which option
+    // an INFO button explains, the explanation of each check box, the version without its line
+    // break; and that the info panel is read when it changes.
+    void DescribeForScreenReaders();
+    void OnDestroy() { accessible.Clear(); }
     // Stores the language and relabels the dialog, or leaves both as they were if it cannot.
     void SwitchLanguage(int chosen);
     void CheckLanguageButton(int language) const;
@@ -57,10 +78,14 @@ private:
     template <size_t row> void OnOptionClicked();
     template <size_t row> void OnInfoClicked();
     Handled OnPaint();
+    Handled PaintInfoFocus() const;
     HICON OnQueryDragIcon() const { return icon; }
     void OnWarnUnreadable();
 
     HICON icon;
+    CAccessibleText accessible;
+    // Whether the INFO buttons leave their focus rectangle to the dialog.
+    bool infoFocusOutside = false;
     int nosound;
     int pagesync;
     int trailbug;

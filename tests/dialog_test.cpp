@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 
@@ -219,30 +220,33 @@ TEST_F(ConfigDialog, InfoButtonsExplainTheirOptionUntilTheLanguageChanges)
     Run(steps);
 }
 
-TEST_F(ConfigDialog, TabReachesTheSelectedLanguageAndSpaceAndEnterAct)
+TEST_F(ConfigDialog, TabFollowsTheLayoutAndSpaceAndEnterAct)
 {
+    // From OK, where the dialog opens: the remove button beside it, the selected language, each
+    // option's INFO button and then its check box, and OK again.
     const int order[] = {IDCANCEL,
                          IDC_LANG_ENGLISH,
-                         IDC_OPT_HIGHSPEED,
-                         IDC_OPT_PAGESYNC,
-                         IDC_OPT_NOSOUND,
-                         IDC_OPT_TRAILBUG,
                          IDC_INFO_HIGHSPEED,
+                         IDC_OPT_HIGHSPEED,
                          IDC_INFO_PAGESYNC,
+                         IDC_OPT_PAGESYNC,
                          IDC_INFO_NOSOUND,
+                         IDC_OPT_NOSOUND,
                          IDC_INFO_TRAILBUG,
+                         IDC_OPT_TRAILBUG,
                          IDOK};
     const auto tabs = [&](int count) {
         for (int i = 0; i < count; ++i)
             driver.Key(VK_TAB);
     };
     std::vector<DialogDriver::Step> steps;
+    steps.push_back([&] { EXPECT_EQ(driver.FocusedId(), IDOK); });
     for (const int expected : order) {
         steps.push_back([&] { tabs(1); });
         steps.push_back([&, expected] { EXPECT_EQ(driver.FocusedId(), expected); });
     }
     // Space on a check box toggles it and writes it.
-    steps.push_back([&] { tabs(5); });
+    steps.push_back([&] { tabs(8); });
     steps.push_back([&] {
         EXPECT_EQ(driver.FocusedId(), IDC_OPT_NOSOUND);
         driver.Key(VK_SPACE);
@@ -251,14 +255,14 @@ TEST_F(ConfigDialog, TabReachesTheSelectedLanguageAndSpaceAndEnterAct)
     steps.push_back([&] {
         EXPECT_TRUE(driver.Checked(IDC_OPT_NOSOUND));
         EXPECT_EQ(settings_file::Read(), "[DirectX Errors]\r\nnosound=1\r\n");
-        tabs(2);
+        tabs(1);
         driver.Key(VK_RETURN);
     });
     steps.push_back([&] {
-        EXPECT_EQ(driver.FocusedId(), IDC_INFO_HIGHSPEED);
-        EXPECT_EQ(driver.Text(IDC_INFO_TEXT), ExpectedText(IDS_HIGHSPEED_INFO, kEnglish));
+        EXPECT_EQ(driver.FocusedId(), IDC_INFO_TRAILBUG);
+        EXPECT_EQ(driver.Text(IDC_INFO_TEXT), ExpectedText(IDS_TRAILBUG_INFO, kEnglish));
         EXPECT_TRUE(::IsWindowVisible(driver.dialog()));
-        tabs(6);
+        tabs(4);
     });
     // Enter anywhere else is OK.
     steps.push_back([&] {
@@ -266,6 +270,63 @@ TEST_F(ConfigDialog, TabReachesTheSelectedLanguageAndSpaceAndEnterAct)
         driver.Key(VK_RETURN);
     });
     EXPECT_EQ(Run(steps), IDOK);
+}
+
+TEST_F(ConfigDialog, ArrowsStayInTheirGroupAndOnlyALanguageButtonSwitchesTheLanguage)
+{
+    // Up and Left go back, Down and Right on, round the group: the two languages, the four check
+    // boxes, the four INFO buttons, OK and the remove button.
+    const struct {
+        int from;
+        UINT key;
+        int to;
+    } moves[] = {
+        {IDC_OPT_HIGHSPEED, VK_UP, IDC_OPT_TRAILBUG},
+        {IDC_OPT_HIGHSPEED, VK_DOWN, IDC_OPT_PAGESYNC},
+        {IDC_OPT_PAGESYNC, VK_LEFT, IDC_OPT_HIGHSPEED},
+        {IDC_OPT_NOSOUND, VK_RIGHT, IDC_OPT_TRAILBUG},
+        {IDC_OPT_TRAILBUG, VK_DOWN, IDC_OPT_HIGHSPEED},
+        {IDC_INFO_HIGHSPEED, VK_UP, IDC_INFO_TRAILBUG},
+        {IDC_INFO_PAGESYNC, VK_RIGHT, IDC_INFO_NOSOUND},
+        {IDC_INFO_TRAILBUG, VK_DOWN, IDC_INFO_HIGHSPEED},
+        {IDOK, VK_LEFT, IDCANCEL},
+        {IDCANCEL, VK_RIGHT, IDOK},
+        {IDOK, VK_DOWN, IDCANCEL},
+    };
+    std::vector<DialogDriver::Step> steps;
+    for (const auto &move : moves) {
+        steps.push_back([&] {
+            ::SetFocus(driver.Item(move.from));
+            driver.Key(move.key);
+        });
+        steps.push_back([&] {
+            EXPECT_EQ(driver.FocusedId(), move.to) << "from " << move.from << " by key " << move.key;
+            ExpectChecks({{IDC_OPT_HIGHSPEED, true},
+                          {IDC_OPT_PAGESYNC, false},
+                          {IDC_OPT_NOSOUND, false},
+                          {IDC_OPT_TRAILBUG, false},
+                          {IDC_LANG_ENGLISH, true}});
+            EXPECT_FALSE(settings_file::Exists()) << "from " << move.from << " by key " << move.key;
+        });
+    }
+    // On a language, an arrow selects the other one, as a click would.
+    steps.push_back([&] {
+        ::SetFocus(driver.Item(IDC_LANG_ENGLISH));
+        driver.Key(VK_UP);
+    });
+    steps.push_back([&] {
+        EXPECT_EQ(driver.FocusedId(), IDC_LANG_GERMAN);
+        EXPECT_EQ(settings_file::Read(), "[DirectX Errors]\r\nlanguage=0\r\n");
+        ExpectLabels(kGerman);
+        driver.Key(VK_DOWN);
+    });
+    steps.push_back([&] {
+        EXPECT_EQ(driver.FocusedId(), IDC_LANG_ENGLISH);
+        EXPECT_EQ(settings_file::Read(), "[DirectX Errors]\r\nlanguage=1\r\n");
+        ExpectChecks({{IDC_LANG_GERMAN, false}, {IDC_LANG_ENGLISH, true}});
+        driver.Click(IDOK);
+    });
+    Run(steps);
 }
 
 TEST_F(ConfigDialog, EscAsksBeforeRemovingAndNoKeepsTheFile)
@@ -527,6 +588,91 @@ TEST_F(ConfigDialog, F1AloneAsksTheHelpViewerForTheHelpFileBesideTheProgram)
         driver.Click(IDOK);
     });
     Run(steps, &app);
+}
+
+// What the dialog shows in a rectangle of its client area, row by row: read through its own
+// device context, so that no other window and no delay of the display comes in between.
+std::vector<COLORREF> DialogPixels(HWND dialog, RECT rect)
+{
+    const int width = rect.right - rect.left;
+    const int height = rect.bottom - rect.top;
+    const HDC window = ::GetDC(dialog);
+    const HDC memory = ::CreateCompatibleDC(window);
+    const HBITMAP bitmap = ::CreateCompatibleBitmap(window, width, height);
+    const HGDIOBJ old = ::SelectObject(memory, bitmap);
+    ::BitBlt(memory, 0, 0, width, height, window, rect.left, rect.top, SRCCOPY);
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pixels.push_back(::GetPixel(memory, x, y));
+    ::SelectObject(memory, old);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(memory);
+    ::ReleaseDC(dialog, window);
+    return pixels;
+}
+
+RECT ClientRectOf(HWND dialog, HWND control)
+{
+    RECT rect{};
+    ::GetWindowRect(control, &rect);
+    ::MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT *>(&rect), 2);
+    return rect;
+}
+
+TEST_F(ConfigDialog, TheFocusOfAnInfoButtonIsDrawnAroundItAndNotThroughItsLetters)
+{
+    // The focused INFO button beside one without the focus, which is drawn alike but for the focus:
+    // inside the button's frame the two are the same, and in the gap of three pixels around them
+    // only the focused one has a rectangle.
+    constexpr int gap = 3;
+    constexpr int frame = 2;
+    const auto compare = [&](int focused, int other, bool framed) {
+        RECT a = ClientRectOf(driver.dialog(), driver.Item(focused));
+        RECT b = ClientRectOf(driver.dialog(), driver.Item(other));
+        ::InflateRect(&a, gap, gap);
+        ::InflateRect(&b, gap, gap);
+        const std::vector<COLORREF> pixelsA = DialogPixels(driver.dialog(), a);
+        const std::vector<COLORREF> pixelsB = DialogPixels(driver.dialog(), b);
+        const int width = a.right - a.left;
+        const int height = a.bottom - a.top;
+        int inside = 0;
+        int around = 0;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const size_t i = static_cast<size_t>(y * width + x);
+                const int edge = std::min({x, y, width - 1 - x, height - 1 - y});
+                if (edge < gap)
+                    around += pixelsA[i] != pixelsB[i];
+                else if (edge >= gap + frame)
+                    inside += pixelsA[i] != pixelsB[i];
+            }
+        }
+        EXPECT_EQ(inside, 0) << "INFO " << focused << " beside " << other;
+        if (framed)
+            EXPECT_GT(around, width) << "no focus rectangle around INFO " << focused;
+        else
+            EXPECT_EQ(around, 0) << "a focus rectangle is left around INFO " << focused;
+    };
+    std::vector<DialogDriver::Step> steps;
+    for (int i = 0; i < 5; ++i)
+        steps.push_back([&] { driver.Key(VK_TAB); });
+    steps.push_back([&] {
+        ASSERT_EQ(driver.FocusedId(), IDC_INFO_PAGESYNC);
+        compare(IDC_INFO_PAGESYNC, IDC_INFO_NOSOUND, true);
+        driver.Key(VK_DOWN);
+    });
+    steps.push_back([&] {
+        ASSERT_EQ(driver.FocusedId(), IDC_INFO_NOSOUND);
+        compare(IDC_INFO_NOSOUND, IDC_INFO_PAGESYNC, true);
+        driver.Key(VK_TAB);
+    });
+    // Gone with the focus.
+    steps.push_back([&] {
+        compare(IDC_INFO_NOSOUND, IDC_INFO_PAGESYNC, false);
+        driver.Click(IDOK);
+    });
+    Run(steps);
 }
 
 } // namespace

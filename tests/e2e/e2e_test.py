@@ -64,6 +64,9 @@ class KastruTest(unittest.TestCase):
     program = PROGRAM
 
     def setUp(self):
+        # The pointer where the last test clicked would light up the control below it, and a
+        # radio button lit up looks marked.
+        self.session.run("xdotool", "mousemove", "0", "0")
         self.settings_path = self.session.drive_c / "dxerror.ini"
         self._remove_settings()
         self.process = None
@@ -259,13 +262,26 @@ class Options(KastruTest):
 
     def test_tab_and_space_switch_an_option_and_enter_ends(self):
         dialog = self.open_dialog()
-        # From OK: the remove button, the selected language, then the four check boxes.
-        self.session.keys(dialog, *["Tab"] * 5, "space")
+        # From OK: the remove button, the selected language, then each option's INFO button and
+        # check box.
+        self.session.keys(dialog, *["Tab"] * 8, "space")
         self.wait_for_settings({"nosound": "1"})
         self.assert_marks(dialog, {IDC_OPT_NOSOUND: True})
         self.session.keys(dialog, "Return")
         self.assert_ends()
         self.assertEqual(self.settings(), {"DirectX Errors": {"nosound": "1"}})
+
+    def test_the_arrows_go_round_the_check_boxes_and_leave_the_language_alone(self):
+        dialog = self.open_dialog()
+        # To the first check box, then six times Up: round the four boxes to the third one.
+        self.session.keys(dialog, *["Tab"] * 4, *["Up"] * 6, "space")
+        self.wait_for_settings({"nosound": "1"})
+        self.assert_marks(dialog, {IDC_LANG_ENGLISH: True, IDC_OPT_HIGHSPEED: True, IDC_OPT_NOSOUND: True})
+        # On the selected language an arrow chooses the other one, and stores it.
+        self.session.keys(dialog, *["Tab"] * 5, "Down")
+        self.wait_for_settings({"nosound": "1", "language": "0"})
+        self.assert_texts(GERMAN)
+        self.assert_runs()
 
 
 class Removal(KastruTest):

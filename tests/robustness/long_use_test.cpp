@@ -103,14 +103,12 @@ struct Model {
         return bytes;
     }
 
-    // The tab stops in order; the selected language is the one of its group.
+    // The tab stops in order, as the layout has them; the selected language is the one of its group.
     int NextTabStop() const
     {
         std::vector<int> order = {IDOK, IDCANCEL, kRadio[language]};
         for (const OptionControls &option : kOptionControls)
-            order.push_back(option.checkBox);
-        for (const OptionControls &option : kOptionControls)
-            order.push_back(option.infoButton);
+            order.insert(order.end(), {option.infoButton, option.checkBox});
         for (size_t i = 0; i < order.size(); ++i) {
             if (order[i] == focus)
                 return order[(i + 1) % order.size()];

@@ -1,0 +1,107 @@
+#include "accessibility.h"
+
+#include <initguid.h>
+
+#include <oleacc.h>
+
+#include <algorithm>
+#include <iterator>
+
+namespace {
+
+// The identities of an object of a window, and the events, as oleacc and user32 number them.
+constexpr LONG kClientObject = -4;           // OBJID_CLIENT
+constexpr LONG kSelf = 0;                    // CHILDID_SELF
+constexpr DWORD kNameChanged = 0x800C;       // EVENT_OBJECT_NAMECHANGE
+constexpr DWORD kLiveRegionChanged = 0x8019; // EVENT_OBJECT_LIVEREGIONCHANGED
+// The live setting of UI Automation, which its bridge from oleacc reads from the annotations.
+constexpr GUID kLiveSetting = {0xc12bcd8e, 0x2a8e, 0x4950, {0x8a, 0xe7, 0x36, 0x25, 0x11, 0x1d, 0x58, 0xeb}};
+constexpr LONG kPolite = 1;
+
+const MSAAPROPID kProperties[] = {PROPID_ACC_NAME, PROPID_ACC_DESCRIPTION, kLiveSetting};
+
+template <class Function> Function *Find(HMODULE module, const char *name)
+{
+    return module ? reinterpret_cast<Function *>(reinterpret_cast<void *>(::GetProcAddress(module, name)))
+                  : nullptr;
+}
+
+} // namespace
+
+CAccessibleText::CAccessibleText() : ole32_(::LoadLibraryA("ole32.dll"))
+{
+    using Initialize = HRESULT WINAPI(void *);
+    using CreateInstance = HRESULT WINAPI(REFCLSID, IUnknown *, DWORD, REFIID, void **);
+    const auto initialize = Find<Initialize>(ole32_, "CoInitialize");
+    const auto createInstance = Find<CreateInstance>(ole32_, "CoCreateInstance");
+    if (!initialize || !createInstance)
+        return;
+    comStarted_ = SUCCEEDED(initialize(nullptr));
+    void *services = nullptr;
+    if (SUCCEEDED(createInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER, IID_IAccPropServices,
+                                 &services)))
+        services_ = static_cast<IAccPropServices *>(services);
+}
+
+CAccessibleText::~CAccessibleText()
+{
+    Clear();
+    if (services_)
+        services_->Release();
+    using Uninitialize = void WINAPI();
+    if (const auto uninitialize = Find<Uninitialize>(ole32_, "CoUninitialize"); uninitialize && comStarted_)
+        uninitialize();
+    if (ole32_)
+        ::FreeLibrary(ole32_);
+}
+
+void CAccessibleText::Annotate(HWND control)
+{
+    if (std::find(annotated_.begin(), annotated_.end(), control) == annotated_.end())
+        annotated_.push_back(control);
+}
+
+void CAccessibleText::SetName(HWND control, const std::wstring &name)
+{
+    if (!services_ || !control)
+        return;
+    services_->SetHwndPropStr(control, kClientObject, kSelf, PROPID_ACC_NAME, name.c_str());
+    Annotate(control);
+}
+
+void CAccessibleText::SetDescription(HWND control, const std::wstring &description)
+{
+    if (!services_ || !control)
+        return;
+    services_->SetHwndPropStr(control, kClientObject, kSelf, PROPID_ACC_DESCRIPTION, description.c_str());
+    Annotate(control);
+}
+
+void CAccessibleText::MarkLive(HWND control)
+{
+    if (!services_ || !control)
+        return;
+    // Zeroed rather than through VariantInit, which would bring in oleaut32 for one call.
+    VARIANT polite{};
+    polite.vt = VT_I4;
+    polite.lVal = kPolite;
+    services_->SetHwndProp(control, kClientObject, kSelf, kLiveSetting, polite);
+    Annotate(control);
+}
+
+void CAccessibleText::Clear()
+{
+    for (const HWND control : annotated_)
+        services_->ClearHwndProps(control, kClientObject, kSelf, kProperties, std::size(kProperties));
+    annotated_.clear();
+}
+
+void CAccessibleText::NotifyTextChanged(HWND control)
+{
+    using Notify = void WINAPI(DWORD, HWND, LONG, LONG);
+    const auto notify = Find<Notify>(::GetModuleHandleA("user32.dll"), "NotifyWinEvent");
+    if (!notify)
+        return;
+    notify(kNameChanged, control, kClientObject, kSelf);
+    notify(kLiveRegionChanged, control, kClientObject, kSelf);
+}
