@@ -184,10 +184,11 @@ void CConfigDlg::SwitchLanguage(int chosen)
 bool CConfigDlg::StoreSetting(const Setting &setting, int value)
 {
     const WriteResult result = WriteSetting(setting, value);
-    if (result) {
+    // What the file holds, also after a refusal: another program may have changed it meanwhile.
+    if (result.storedRead)
         ShowStored(result.stored);
+    if (result)
         return true;
-    }
     if (result.wantOfRights && sys::CouldStartAsAdministrator()) {
         OfferStartAsAdministrator(result.error);
         return false;
