@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -403,29 +404,40 @@ public:
         return OpenMade(path_, &facts_, nullptr, access, share, file_);
     }
 
-    // Takes `target`'s place in one step, if it holds `parts` still: renamed through a handle that
-    // keeps writers out, so that what takes the place is what was proved.
-    DWORD MoveTo(const std::string &target, std::initializer_list<std::string_view> parts, bool replace)
+    bool StillAtItsName() const
+    {
+        Handle file;
+        return OpenMade(path_, &facts_, nullptr, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                        file) == ERROR_SUCCESS;
+    }
+    // Readies the copy to take a file's place: opened again through a handle that keeps writers
+    // out, checked to be this file and to hold `parts` still, so that what takes the place is what
+    // was proved.
+    DWORD Prepare(std::initializer_list<std::string_view> parts)
+    {
+        if (!Native::Get().Present())
+            return ERROR_SUCCESS;
+        const DWORD error =
+            OpenMade(path_, &facts_, nullptr, DELETE | SYNCHRONIZE | GENERIC_READ, FILE_SHARE_READ, moving_);
+        if (error != ERROR_SUCCESS)
+            return error == ERROR_FILE_EXISTS ? static_cast<DWORD>(ERROR_FILE_NOT_FOUND) : error;
+        return Holds(moving_.get(), parts) ? static_cast<DWORD>(ERROR_SUCCESS) : ERROR_FILE_INVALID;
+    }
+    // Takes `target`'s place in one step, with nothing but the rename itself: the moment between
+    // letting go of the target and this is as short as the platform makes it.
+    DWORD Commit(const std::wstring &ntTarget, const std::string &target, bool replace)
     {
         const Native &native = Native::Get();
         if (!native.Present())
             return MoveByName(target, replace);
-        Handle file;
-        DWORD error =
-            OpenMade(path_, &facts_, nullptr, DELETE | SYNCHRONIZE | GENERIC_READ, FILE_SHARE_READ, file);
-        if (error != ERROR_SUCCESS)
-            return error == ERROR_FILE_EXISTS ? static_cast<DWORD>(ERROR_FILE_NOT_FOUND) : error;
-        if (!Holds(file.get(), parts))
-            return ERROR_FILE_INVALID;
-        const std::string ntName = "\\??\\" + target;
-        std::string information(sizeof(FILE_RENAME_INFORMATION) + 2 * ntName.size(), '\0');
+        std::string information(sizeof(FILE_RENAME_INFORMATION) + 2 * ntTarget.size(), '\0');
         auto *rename = reinterpret_cast<FILE_RENAME_INFORMATION *>(information.data());
         rename->ReplaceIfExists = replace;
-        const int length = MultiByteToWideChar(CP_ACP, 0, ntName.data(), static_cast<int>(ntName.size()),
-                                               rename->FileName, static_cast<int>(ntName.size()));
-        rename->FileNameLength = static_cast<ULONG>(2 * length);
-        error = native.Set(file.get(), information.data(), static_cast<ULONG>(information.size()),
-                           kFileRenameInformation);
+        rename->FileNameLength = static_cast<ULONG>(2 * ntTarget.size());
+        std::memcpy(rename->FileName, ntTarget.data(), 2 * ntTarget.size());
+        const DWORD error = native.Set(moving_.get(), information.data(),
+                                       static_cast<ULONG>(information.size()), kFileRenameInformation);
+        moving_.Close();
         if (error == ERROR_SUCCESS)
             path_.clear();
         return error;
@@ -459,6 +471,7 @@ private:
     }
 
     Handle file_;
+    Handle moving_;
     std::string path_;
     FileFacts facts_;
 };
@@ -492,6 +505,10 @@ DWORD ProveIn(MadeFile &proof, const Edited &edited, const Setting &set, int val
         SetFileTime(proof.handle(), nullptr, nullptr, &dated);
     if (error == ERROR_SUCCESS)
         error = Prove(proof.path().c_str(), set, value, stored);
+    // The reader opened the file by its name: what it read counts only if the name still leads to
+    // this file, which no other process could then have taken away.
+    if ((error == ERROR_SUCCESS || error == kErrorFileForm) && !proof.StillAtItsName())
+        error = ERROR_FILE_INVALID;
     return error;
 }
 
@@ -728,13 +745,29 @@ DWORD ChangeThroughCopy(Current &current, const KeyEdit &edit, const Setting &se
     // A file that is open cannot be replaced, so writers are kept out until the last moment before
     // each try; a change another program made while the file was let go starts the write again.
     result.place = current.realPath;
+    const std::string ntName = "\\??\\" + current.realPath;
+    std::wstring ntTarget(ntName.size(), L'\0');
+    ntTarget.resize(
+        static_cast<size_t>(MultiByteToWideChar(CP_ACP, 0, ntName.data(), static_cast<int>(ntName.size()),
+                                                ntTarget.data(), static_cast<int>(ntTarget.size()))));
     const DWORD started = GetTickCount();
     for (;;) {
-        current.file.Close();
-        error = copy.MoveTo(current.realPath, {edited.head, edited.bytes, edited.tail}, current.exists());
+        error = copy.Prepare({edited.head, edited.bytes, edited.tail});
+        if (error == ERROR_SUCCESS) {
+            // Not to be preempted between letting go of the file and the rename, where another
+            // program's write would go to the old file.
+            const HANDLE thread = GetCurrentThread();
+            const int priority = GetThreadPriority(thread);
+            SetThreadPriority(thread, THREAD_PRIORITY_TIME_CRITICAL);
+            current.file.Close();
+            error = copy.Commit(ntTarget, current.realPath, current.exists());
+            SetThreadPriority(thread, priority);
+        }
         if (error == ERROR_SUCCESS || !IsTransient(error) || GetTickCount() - started >= kPatienceMs)
             break;
         Sleep(kRetryMs);
+        if (current.file)
+            continue;
         if (!current.exists()) {
             if (GetFileAttributesA(kSettingsPath) != INVALID_FILE_ATTRIBUTES)
                 return kChangedMeanwhile;
