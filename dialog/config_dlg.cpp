@@ -183,7 +183,10 @@ void CConfigDlg::SwitchLanguage(int chosen)
 
 bool CConfigDlg::StoreSetting(const Setting &setting, int value)
 {
+    // A write of a large file takes a while (0.75 s for 50 MB).
+    const HCURSOR previous = ::SetCursor(::LoadCursorA(nullptr, IDC_WAIT));
     const WriteResult result = WriteSetting(setting, value);
+    ::SetCursor(previous);
     // What the file holds, also after a refusal: another program may have changed it meanwhile.
     if (result.storedRead)
         ShowStored(result.stored);

@@ -41,6 +41,10 @@ constexpr char kNameDigits[] = "0123";
 // How long a write or the dialog waits for a game that holds the file for a moment.
 constexpr DWORD kPatienceMs = 1000;
 constexpr DWORD kRetryMs = 2;
+// The largest file a write takes on. The platform's reader that proves it needs about seven times
+// the file (measured under Wine: 358 MB for 50 MB, 1,412 MB for 200 MB), beside the program's own
+// copy of it; a 32-bit process has 2 GB, and a larger file is refused before any of that is spent.
+constexpr DWORD kLargestFile = 128 << 20;
 // A write that finds the file changed by another program since it read it starts again, this often.
 constexpr int kStarts = 4;
 constexpr DWORD kChangedMeanwhile = 0x20000000 | 2;
@@ -635,6 +639,10 @@ DWORD OpenCurrent(Current &current, WriteResult &result)
         return ErrorOr(ERROR_READ_FAULT);
     if (const std::string final = FinalPath(current.file.get()); !final.empty())
         current.realPath = final;
+    DWORD high = 0;
+    const DWORD size = GetFileSize(current.file.get(), &high);
+    if (high != 0 || (size != INVALID_FILE_SIZE && size > kLargestFile))
+        return ERROR_NOT_ENOUGH_MEMORY;
     return ReadWhole(current.file.get(), current.bytes);
 }
 
@@ -888,7 +896,10 @@ WriteResult WriteSetting(const Setting &setting, int value)
     result.error = lock.error();
     if (result.error == ERROR_SUCCESS)
         result.error = WriteLocked(setting, value, result);
-    if (result.error != ERROR_SUCCESS) {
+    // A file too large to be written is too large to be read at once as well.
+    if (result.error == ERROR_NOT_ENOUGH_MEMORY)
+        result.storedRead = false;
+    else if (result.error != ERROR_SUCCESS) {
         // What the file holds now, which another program may have changed; unknown where the file
         // cannot be read.
         const SettingsReading reading;
