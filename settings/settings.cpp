@@ -676,23 +676,36 @@ DWORD ChangeInPlace(Current &current, const KeyEdit &edit)
     return error;
 }
 
+std::string TemporaryFolder()
+{
+    char folder[MAX_PATH + 1] = {};
+    const DWORD length = GetTempPathA(sizeof folder, folder);
+    return length != 0 && length < sizeof folder ? std::string(folder) : std::string();
+}
+
+// What writes ended in the middle left, wherever a write makes its files.
+void RemoveAllLeftovers(const Current &current)
+{
+    const FileFacts *settingsFile = current.exists() ? &current.facts : nullptr;
+    RemoveLeftovers(current.folder(), kCopyName, settingsFile);
+    RemoveLeftovers(current.folder(), kOldName, settingsFile);
+    if (const std::string temporary = TemporaryFolder(); !temporary.empty())
+        RemoveLeftovers(temporary, kProofName, settingsFile);
+}
+
 // The proof of a change in place needs a file of the new bytes: in %TEMP%, or, where that cannot
 // take it, beside the settings file. A refusal names the last place tried.
 DWORD ProveInPlaceChange(const Current &current, const Edited &edited, const Setting &set, int value,
                          WriteResult &result)
 {
     std::vector<std::string> places;
-    char temporary[MAX_PATH + 1] = {};
-    const DWORD length = GetTempPathA(sizeof temporary, temporary);
-    if (length != 0 && length < sizeof temporary)
-        places.emplace_back(temporary);
+    if (const std::string temporary = TemporaryFolder(); !temporary.empty())
+        places.push_back(temporary);
     places.push_back(current.folder());
     DWORD error = ERROR_PATH_NOT_FOUND;
     for (const std::string &place : places) {
         MadeFile proof;
-        const MadeName &name = place == current.folder() ? kCopyName : kProofName;
-        RemoveLeftovers(place, name, &current.facts);
-        error = proof.Create(place, name);
+        error = proof.Create(place, place == current.folder() ? kCopyName : kProofName);
         if (error == ERROR_SUCCESS)
             error = ProveIn(proof, edited, set, value, result.stored);
         result.place = place;
@@ -727,8 +740,6 @@ DWORD ChangeThroughCopy(Current &current, const KeyEdit &edit, const Setting &se
 {
     const Edited edited(current.bytes, edit);
     const std::string folder = current.folder();
-    RemoveLeftovers(folder, kCopyName, &current.facts);
-    RemoveLeftovers(folder, kOldName, &current.facts);
     MadeFile copy;
     result.place = folder;
     DWORD error = copy.Create(folder, kCopyName);
@@ -805,6 +816,7 @@ DWORD WriteOnce(const Setting &set, int value, WriteResult &result, Restart &res
     result.place = kSettingsPath;
     if (error != ERROR_SUCCESS)
         return error;
+    RemoveAllLeftovers(current);
     const bool restoring = !restart.old.empty() && current.bytes == restart.put;
     if (restoring) {
         current.held.emplace();

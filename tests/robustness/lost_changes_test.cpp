@@ -1,8 +1,8 @@
 // Other programs at work on the file while writes run: a game that saves its own section between
 // first clicks (a line added, through a copy) and later ones (a value changed in place), with and
-// without a scanner that holds every changed file for a moment; and a process that swaps the files
-// a write makes for links to someone else's files. Seeded; each counts what was lost, harmed or
-// falsely reported, and expects none.
+// without a scanner that holds every changed file for a moment; a process that swaps the files a
+// write makes for links to someone else's files; writers ended in the middle of first clicks.
+// Seeded; each counts what was lost, harmed, left behind or falsely reported, and expects none.
 #include "app/system.h"
 #include "settings/settings.h"
 
@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -256,6 +257,72 @@ TEST_F(LostChanges, FilesTheWriteMadeSwappedForLinksHarmNothing)
     EXPECT_GT(swaps, 0) << "no swap met a write";
     shell("swaps=0; rm -rf '" + victims + "'");
     waitDone();
+}
+
+// The files that writes ended in the middle can leave, under the fixed names a write gives them.
+int Leftovers()
+{
+    char temporary[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, temporary);
+    int found = 0;
+    for (const std::string &pattern : {std::string("c:\\dxerror.?.new"), std::string("c:\\dxerror.?.old"),
+                                       std::string(temporary) + "kastru-proof.?.tmp"}) {
+        WIN32_FIND_DATAA data;
+        const HANDLE search = FindFirstFileA(pattern.c_str(), &data);
+        if (search == INVALID_HANDLE_VALUE)
+            continue;
+        do
+            ++found;
+        while (FindNextFileA(search, &data));
+        FindClose(search);
+    }
+    return found;
+}
+
+// Writers ended at seeded moments of a first click (a line added through a copy beside the file)
+// and the later ones (in place, proved in %TEMP%): the file is whole, what they leave stays within
+// the fixed names, and the next write takes it all away.
+TEST_F(LostChanges, WritersEndedInTheMiddleLeaveBoundedLeftoversThatTheNextWriteRemoves)
+{
+    const std::string without =
+        "[DirectX Errors]\r\nlanguage=0\r\n[Game]\r\n" + std::string(1 << 20, ';') + "\r\n";
+    const std::string with0 =
+        "[DirectX Errors]\r\nlanguage=0\r\nnosound=0\r\n[Game]\r\n" + std::string(1 << 20, ';') + "\r\n";
+    std::string with1 = with0;
+    with1.replace(with1.find("nosound=0"), 9, "nosound=1");
+    Random random(Seed());
+    const int kills = 30;
+    int damaged = 0;
+    int mostLeft = 0;
+    int beyondBound = 0;
+    for (int round = 0; round < kills; ++round) {
+        settings_file::Write(without);
+        const std::string ready = "kastru-lost-ready-" + std::to_string(GetCurrentProcessId());
+        const HANDLE readyEvent = CreateEventA(nullptr, TRUE, FALSE, ready.c_str());
+        const Process writer("\"" + BesideThisProgram("settings_worker.exe") + "\" write nosound " + ready);
+        ASSERT_EQ(WaitForSingleObject(readyEvent, 20000), WAIT_OBJECT_0) << "the writer did not start";
+        CloseHandle(readyEvent);
+        Sleep(random.Below(60));
+        writer.Kill();
+        writer.Wait(5000);
+        const std::string now = settings_file::Read().value_or("<none>");
+        if (now != without && now != with0 && now != with1) {
+            ++damaged;
+            ADD_FAILURE() << "round " << round << ": the file is torn (" << now.size() << " bytes)";
+        }
+        const int left = Leftovers();
+        mostLeft = std::max(mostLeft, left);
+        beyondBound += left > 12;
+    }
+    const WriteResult last = WriteSetting(kNosound, 1);
+    ASSERT_TRUE(last) << sys::ErrorText(last.error);
+    const int afterAll = Leftovers();
+    std::printf("%d writers ended in the middle: %d damaged files, at most %d files left behind, %d left "
+                "after the next write\n",
+                kills, damaged, mostLeft, afterAll);
+    EXPECT_EQ(damaged, 0);
+    EXPECT_EQ(beyondBound, 0);
+    EXPECT_EQ(afterAll, 0);
 }
 
 } // namespace
