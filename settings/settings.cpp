@@ -414,6 +414,16 @@ public:
         return OpenMade(path_, &facts_, nullptr, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
                         file) == ERROR_SUCCESS;
     }
+    // Whether the file at `target` is this one, reached without a link: what a rename through the
+    // handle was to put there.
+    bool Arrived(const std::string &target) const
+    {
+        Handle file(CreateFileA(target.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, 0, nullptr));
+        FileFacts facts;
+        return file && FactsOf(file.get(), facts) && facts.SameFile(facts_) &&
+               ReachedDirectly(file.get(), target);
+    }
     // Readies the copy to take a file's place: opened again through a handle that keeps writers
     // out, checked to be this file and to hold `parts` still, so that what takes the place is what
     // was proved.
@@ -619,8 +629,35 @@ DWORD OpenHeld(Current &current)
     });
 }
 
+std::string TemporaryFolder()
+{
+    char folder[MAX_PATH + 1] = {};
+    const DWORD length = GetTempPathA(sizeof folder, folder);
+    return length != 0 && length < sizeof folder ? std::string(folder) : std::string();
+}
+
+// What writes ended in the middle left, wherever a write makes its files. It goes before the file is
+// held: a second name of the file among it can go only while no handle keeps its removal out.
+void RemoveAllLeftovers()
+{
+    FileFacts facts;
+    std::string folder = kSettingsFolder;
+    Handle look(CreateFileA(kSettingsPath, 0,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | (IsWindows9x() ? 0 : FILE_SHARE_DELETE),
+                            nullptr, OPEN_EXISTING, 0, nullptr));
+    const bool known = look && FactsOf(look.get(), facts);
+    if (const std::string final = look ? FinalPath(look.get()) : std::string(); !final.empty())
+        folder = final.substr(0, final.find_last_of('\\') + 1);
+    look.Close();
+    RemoveLeftovers(folder, kCopyName, known ? &facts : nullptr);
+    RemoveLeftovers(folder, kOldName, known ? &facts : nullptr);
+    if (const std::string temporary = TemporaryFolder(); !temporary.empty())
+        RemoveLeftovers(temporary, kProofName, nullptr);
+}
+
 DWORD OpenCurrent(Current &current, WriteResult &result)
 {
+    RemoveAllLeftovers();
     current.attributes = GetFileAttributesA(kSettingsPath);
     if (current.attributes == INVALID_FILE_ATTRIBUTES)
         return GetLastError() == ERROR_FILE_NOT_FOUND ? static_cast<DWORD>(ERROR_SUCCESS) : GetLastError();
@@ -674,23 +711,6 @@ DWORD ChangeInPlace(Current &current, const KeyEdit &edit)
         SetEndOfFile(current.file.get());
     }
     return error;
-}
-
-std::string TemporaryFolder()
-{
-    char folder[MAX_PATH + 1] = {};
-    const DWORD length = GetTempPathA(sizeof folder, folder);
-    return length != 0 && length < sizeof folder ? std::string(folder) : std::string();
-}
-
-// What writes ended in the middle left, wherever a write makes its files.
-void RemoveAllLeftovers(const Current &current)
-{
-    const FileFacts *settingsFile = current.exists() ? &current.facts : nullptr;
-    RemoveLeftovers(current.folder(), kCopyName, settingsFile);
-    RemoveLeftovers(current.folder(), kOldName, settingsFile);
-    if (const std::string temporary = TemporaryFolder(); !temporary.empty())
-        RemoveLeftovers(temporary, kProofName, settingsFile);
 }
 
 // The proof of a change in place needs a file of the new bytes: in %TEMP%, or, where that cannot
@@ -802,6 +822,14 @@ DWORD ChangeThroughCopy(Current &current, const KeyEdit &edit, const Setting &se
     // A file that came into being while there was none is not replaced: the write starts again.
     if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)
         return kChangedMeanwhile;
+    // Under Wine a rename through a handle goes by the name the file was opened by, and a Unix
+    // process, which no sharing keeps out, may have put something else at that name meanwhile:
+    // then that took the file's place, and the old file goes back from its second name.
+    if (error == ERROR_SUCCESS && !copy.Arrived(current.realPath)) {
+        if (current.exists() && old.Prepare({current.Held()}) == ERROR_SUCCESS)
+            old.Commit(ntTarget, current.realPath, true);
+        return ERROR_FILE_INVALID;
+    }
     if (error == ERROR_SUCCESS && current.exists() && !OldFileKept(old, current, restart.old)) {
         restart.put = Applied(current.bytes, edit);
         return kChangedMeanwhile;
@@ -816,7 +844,6 @@ DWORD WriteOnce(const Setting &set, int value, WriteResult &result, Restart &res
     result.place = kSettingsPath;
     if (error != ERROR_SUCCESS)
         return error;
-    RemoveAllLeftovers(current);
     const bool restoring = !restart.old.empty() && current.bytes == restart.put;
     if (restoring) {
         current.held.emplace();
