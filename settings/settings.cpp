@@ -1,6 +1,7 @@
 #include "settings.h"
 
 #include "key_edit.h"
+#include "write_route.h"
 
 #include "app/file_exception.h"
 
@@ -755,14 +756,17 @@ struct Restart {
     Bytes put;
 };
 
+// The change made through a copy beside the file; `copyRefused` when the folder takes no copy for
+// want of rights.
 DWORD ChangeThroughCopy(Current &current, const KeyEdit &edit, const Setting &set, int value,
-                        WriteResult &result, Restart &restart)
+                        WriteResult &result, Restart &restart, bool &copyRefused)
 {
     const Edited edited(current.bytes, edit);
     const std::string folder = current.folder();
     MadeFile copy;
     result.place = folder;
     DWORD error = copy.Create(folder, kCopyName);
+    copyRefused = error == ERROR_ACCESS_DENIED;
     if (error != ERROR_SUCCESS)
         return error;
     if (current.exists())
@@ -837,6 +841,17 @@ DWORD ChangeThroughCopy(Current &current, const KeyEdit &edit, const Setting &se
     return error;
 }
 
+// The change made in the file itself, after its proof: the bytes that differ, or a line at the end.
+DWORD WriteInPlace(Current &current, const KeyEdit &edit, const Setting &set, int value, WriteResult &result)
+{
+    DWORD error = ProveInPlaceChange(current, Edited(current.bytes, edit), set, value, result);
+    if (error == ERROR_SUCCESS && !edit.bytes.empty()) {
+        result.place = kSettingsPath;
+        error = ChangeInPlace(current, edit);
+    }
+    return error;
+}
+
 DWORD WriteOnce(const Setting &set, int value, WriteResult &result, Restart &restart)
 {
     Current current;
@@ -856,26 +871,32 @@ DWORD WriteOnce(const Setting &set, int value, WriteResult &result, Restart &res
     const std::optional<KeyEdit> edit = SetKeyEdit(current.bytes, kSettingsSection, set.key, text);
     if (!edit)
         return kErrorFileForm;
-    // Bytes the file itself no longer holds go in through a copy.
-    if (restoring)
-        return ChangeThroughCopy(current, *edit, set, value, result, restart);
-    if (!current.exists() || (!edit->KeepsLength() && !current.Linked())) {
-        error = ChangeThroughCopy(current, *edit, set, value, result, restart);
+    WriteFacts facts;
+    facts.fileExists = current.exists();
+    facts.keepsLength = edit->KeepsLength();
+    facts.appends = edit->AppendsTo(current.bytes.size());
+    facts.moreNames = current.Linked();
+    facts.bytesElsewhere = restoring;
+    switch (ChooseRoute(facts)) {
+    case WriteRoute::ThroughCopy: {
+        bool copyRefused = false;
+        error = ChangeThroughCopy(current, *edit, set, value, result, restart, copyRefused);
+        if (!copyRefused)
+            return error;
         // Where no file can be made beside the settings file (c:\ on Windows Vista and later, for
         // a program without an administrator's rights), a line that goes at its end is added there.
-        const bool refused = error == ERROR_ACCESS_DENIED && result.place == current.folder();
-        if (!refused || !current.exists() || !current.file || !edit->AppendsTo(current.bytes.size())) {
-            result.wantOfRights = refused;
+        facts.copyRefused = true;
+        if (ChooseRoute(facts) != WriteRoute::AtTheEnd) {
+            result.wantOfRights = true;
             return error;
         }
+        return WriteInPlace(current, *edit, set, value, result);
     }
-    const Edited edited(current.bytes, *edit);
-    error = ProveInPlaceChange(current, edited, set, value, result);
-    if (error == ERROR_SUCCESS && !edit->bytes.empty()) {
-        result.place = kSettingsPath;
-        error = ChangeInPlace(current, *edit);
+    case WriteRoute::InPlace:
+    case WriteRoute::AtTheEnd: return WriteInPlace(current, *edit, set, value, result);
+    case WriteRoute::Refused: break;
     }
-    return error;
+    return ERROR_ACCESS_DENIED;
 }
 
 DWORD WriteLocked(const Setting &set, int value, WriteResult &result)
