@@ -629,11 +629,19 @@ DWORD OpenHeld(Current &current)
     });
 }
 
+// %TEMP% in long names, as the platform names a file it opened: %TEMP% often holds a short name
+// ("C:\\Users\\FIRSTN~1\\..."), and a file made there is checked by its name before it goes.
 std::string TemporaryFolder()
 {
     char folder[MAX_PATH + 1] = {};
     const DWORD length = GetTempPathA(sizeof folder, folder);
-    return length != 0 && length < sizeof folder ? std::string(folder) : std::string();
+    if (length == 0 || length >= sizeof folder)
+        return {};
+    using LongPathName = DWORD(WINAPI *)(LPCSTR, LPSTR, DWORD);
+    static const LongPathName longPath = Lookup<LongPathName>("kernel32.dll", "GetLongPathNameA");
+    char full[MAX_PATH + 1] = {};
+    const DWORD fullLength = longPath ? longPath(folder, full, sizeof full) : 0;
+    return fullLength != 0 && fullLength < sizeof full ? std::string(full) : std::string(folder);
 }
 
 // What writes ended in the middle left, wherever a write makes its files. It goes before the file is
