@@ -328,11 +328,15 @@ void CConfigDlg::SwitchLanguage(int chosen)
 
 bool CConfigDlg::StoreSetting(const Setting &setting, int value)
 {
+    // A write of a large file takes a while (0.75 s for 50 MB).
+    const HCURSOR previous = ::SetCursor(::LoadCursorA(nullptr, IDC_WAIT));
     const WriteResult result = WriteSetting(setting, value);
-    if (result) {
+    ::SetCursor(previous);
+    // What the file holds, also after a refusal: another program may have changed it meanwhile.
+    if (result.storedRead)
         ShowStored(result.stored);
+    if (result)
         return true;
-    }
     if (result.wantOfRights && sys::CouldStartAsAdministrator()) {
         OfferStartAsAdministrator(result.error, setting, value);
         return false;

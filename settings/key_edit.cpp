@@ -109,6 +109,21 @@ public:
         return true;
     }
 
+    // The end of the decimal number, with its sign, that [from, to) begins with, where a blank or
+    // a semicolon ends it; `from` where it begins with none, or with one that goes on ("0x1").
+    size_t LeadingNumber(size_t from, size_t to) const
+    {
+        size_t at = from;
+        if (at < to && (units_[at] == '-' || units_[at] == '+'))
+            ++at;
+        const size_t digits = at;
+        while (at < to && units_[at] >= '0' && units_[at] <= '9')
+            ++at;
+        if (at == digits || (at < to && !IsBlank(units_[at]) && units_[at] != ';'))
+            return from;
+        return at;
+    }
+
     // The name of a section header "[name]" (up to its last bracket, without blanks at either
     // end), when the line is one.
     bool Header(const Line &line, size_t &from, size_t &to) const
@@ -205,6 +220,12 @@ std::optional<KeyEdit> SetKeyEdit(std::string_view text, std::string_view sectio
             return Narrowed(text, units.Offset(end), 0, units.Encode("=" + std::string(value)));
         size_t valueBegin = equals + 1;
         reader.Trim(valueBegin, end);
+        // The integer reader reads the number the value begins with and stops at what follows, a
+        // comment for one: only that number is replaced. A value that begins with none is replaced
+        // whole.
+        const size_t number = reader.LeadingNumber(valueBegin, end);
+        if (number != valueBegin)
+            end = number;
         return Narrowed(text, units.Offset(valueBegin), units.Offset(end) - units.Offset(valueBegin),
                         units.Encode(value));
     }

@@ -19,8 +19,9 @@ struct KeyEdit {
 };
 
 // Where a profile reader finds `key` of `section` in `text`, the bytes of an INI file, and how to
-// give it `value` (plain ASCII): in the first section of that name, the value of the first line of
-// that key is replaced, a bare key gets "=" and the value; a missing key gets a line of its own
+// give it `value` (plain ASCII): in the first section of that name, the number that the value of
+// the first line of that key begins with is replaced (blanks and a comment after it stay), a value
+// without one is replaced whole, a bare key gets "=" and the value; a missing key gets a line of its own
 // after the section's last line, a missing section goes at the end of the file with that line.
 // Names compare without regard to case, as far as the first NUL, and without blanks at either end;
 // lines end at CR, LF or both.

@@ -1,31 +1,53 @@
 #include "settings.h"
 
 #include "key_edit.h"
+#include "write_route.h"
 
 #include "app/file_exception.h"
+
+#include <winternl.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <new>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
-// The copies that a change of length writes beside the file before they take its place: each
-// with a name of its own, so that nothing that stands at a name given in advance is written
-// through or taken away. A copy that a write ended in the middle left is not removed by the next:
-// under Wine, deleting a name that is a link deletes what it points to.
-constexpr char kCopyFolder[] = "c:\\";
-constexpr char kCopyPrefix[] = "dxerror.";
-constexpr char kCopySuffix[] = ".new";
+constexpr char kSettingsFolder[] = "c:\\";
 // Held around every change of the file, by every running copy of the program.
 constexpr char kWriterMutex[] = "Kastru dxerror.ini writer";
+
+// The files a write makes: the copy that takes the settings file's place, a second name for the old
+// file while the copy goes in (to see what it held at the last moment), and the file a change in
+// place is proved in. Their names come from a few fixed ones, so that what writes that were ended
+// in the middle leave is bounded: the next write removes such a leftover, but only where the name
+// leads to a plain file of one name, not through a link.
+struct MadeName {
+    const char *prefix;
+    const char *suffix;
+};
+constexpr MadeName kCopyName{"dxerror.", ".new"};
+constexpr MadeName kOldName{"dxerror.", ".old"};
+constexpr MadeName kProofName{"kastru-proof.", ".tmp"};
+constexpr char kNameDigits[] = "0123";
 
 // How long a write or the dialog waits for a game that holds the file for a moment.
 constexpr DWORD kPatienceMs = 1000;
 constexpr DWORD kRetryMs = 2;
+// The largest file a write takes on. The platform's reader that proves it needs about seven times
+// the file (measured under Wine: 358 MB for 50 MB, 1,412 MB for 200 MB), beside the program's own
+// copy of it; a 32-bit process has 2 GB, and a larger file is refused before any of that is spent.
+constexpr DWORD kLargestFile = 128 << 20;
+// A write that finds the file changed by another program since it read it starts again, this often.
+constexpr int kStarts = 4;
+constexpr DWORD kChangedMeanwhile = 0x20000000 | 2;
 
 using Bytes = std::string;
 
@@ -34,6 +56,11 @@ using Bytes = std::string;
 void ForgetCachedFile(const char *path)
 {
     WritePrivateProfileStringA(nullptr, nullptr, nullptr, path);
+}
+
+bool IsTransient(DWORD error)
+{
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION || error == ERROR_ACCESS_DENIED;
 }
 
 // Runs `attempt` until it stops failing with one of the errors of a file that another process has
@@ -82,6 +109,85 @@ private:
     HANDLE handle_ = INVALID_HANDLE_VALUE;
 };
 
+// A function that Windows 95, 98, ME or NT 4.0 lack, looked up where it is; null where it is not.
+template <class Function> Function Lookup(const char *module, const char *name)
+{
+    HMODULE loaded = GetModuleHandleA(module);
+    if (!loaded)
+        loaded = LoadLibraryA(module);
+    return loaded ? reinterpret_cast<Function>(reinterpret_cast<void *>(GetProcAddress(loaded, name)))
+                  : nullptr;
+}
+
+// The native calls that rename and remove a file through a handle, on every Windows NT; Windows 9x
+// has neither, nor links, nor other users' processes.
+struct Native {
+    using SetInformationFile = LONG(WINAPI *)(HANDLE, IO_STATUS_BLOCK *, void *, ULONG, int);
+    using StatusToError = ULONG(WINAPI *)(LONG);
+    SetInformationFile setInformation = Lookup<SetInformationFile>("ntdll.dll", "NtSetInformationFile");
+    StatusToError statusToError = Lookup<StatusToError>("ntdll.dll", "RtlNtStatusToDosError");
+
+    static const Native &Get()
+    {
+        static const Native native;
+        return native;
+    }
+    bool Present() const { return setInformation && statusToError; }
+    DWORD Set(HANDLE file, void *information, ULONG size, int kind) const
+    {
+        IO_STATUS_BLOCK status{};
+        const LONG result = setInformation(file, &status, information, size, kind);
+        return result >= 0 ? static_cast<DWORD>(ERROR_SUCCESS) : static_cast<DWORD>(statusToError(result));
+    }
+};
+constexpr int kFileRenameInformation = 10;
+constexpr int kFileDispositionInformation = 13;
+
+// Which file a handle reaches, however it was named.
+struct FileFacts {
+    DWORD volume = 0;
+    DWORD indexHigh = 0;
+    DWORD indexLow = 0;
+    DWORD links = 0;
+    DWORD attributes = 0;
+
+    bool SameFile(const FileFacts &other) const
+    {
+        return volume == other.volume && indexHigh == other.indexHigh && indexLow == other.indexLow;
+    }
+};
+
+bool FactsOf(HANDLE file, FileFacts &facts)
+{
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(file, &info))
+        return false;
+    facts = {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow, info.nNumberOfLinks,
+             info.dwFileAttributes};
+    return true;
+}
+
+// The platform's own name of the file a handle reaches, after every link (Windows Vista and later,
+// and Wine, which shows its links in no other way); empty where the platform cannot tell, as
+// Windows before Vista, which has no links to files.
+std::string FinalPath(HANDLE file)
+{
+    using FinalPathName = DWORD(WINAPI *)(HANDLE, LPSTR, DWORD, DWORD);
+    static const FinalPathName finalPath = Lookup<FinalPathName>("kernel32.dll", "GetFinalPathNameByHandleA");
+    char name[MAX_PATH + 8] = {};
+    const DWORD length = finalPath ? finalPath(file, name, sizeof name, 0) : 0;
+    if (length == 0 || length >= sizeof name)
+        return {};
+    return std::strncmp(name, "\\\\?\\", 4) == 0 ? std::string(name + 4) : std::string(name);
+}
+
+// Whether the handle reached the file at `path` itself, not one that a link there leads to.
+bool ReachedDirectly(HANDLE file, const std::string &path)
+{
+    const std::string final = FinalPath(file);
+    return final.empty() || lstrcmpiA(final.c_str(), path.c_str()) == 0;
+}
+
 // Windows 9x refuses FILE_SHARE_DELETE, so no open here asks for it.
 HANDLE OpenForReading(const char *path)
 {
@@ -89,21 +195,98 @@ HANDLE OpenForReading(const char *path)
                        FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
+bool IsWindows9x()
+{
+    return (GetVersion() & 0x80000000) != 0;
+}
+
+// The file at `path`, opened as itself to be renamed or removed: only when it is the file `expected`
+// names, or, without one, a plain file of this one name or a second name of `alsoSame`.
+DWORD OpenMade(const std::string &path, const FileFacts *expected, const FileFacts *alsoSame, DWORD access,
+               DWORD share, Handle &file)
+{
+    file = Handle(CreateFileA(path.c_str(), access, share, nullptr, OPEN_EXISTING,
+                              IsWindows9x() ? 0 : FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file)
+        return ErrorOr(ERROR_FILE_NOT_FOUND);
+    FileFacts facts;
+    const bool ours =
+        FactsOf(file.get(), facts) &&
+        !(facts.attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
+        ReachedDirectly(file.get(), path) &&
+        (expected ? facts.SameFile(*expected) : facts.links == 1 || (alsoSame && facts.SameFile(*alsoSame)));
+    if (!ours) {
+        file.Close();
+        return ERROR_FILE_EXISTS;
+    }
+    return ERROR_SUCCESS;
+}
+
+// Removes the file at `path` where OpenMade finds it, through the handle that checked it: nothing
+// that another process put at the name since goes, and under Wine nothing a link leads to.
+bool RemoveMade(const std::string &path, const FileFacts *expected, const FileFacts *alsoSame = nullptr)
+{
+    const Native &native = Native::Get();
+    if (!native.Present())
+        return DeleteFileA(path.c_str()) != 0;
+    Handle file;
+    if (OpenMade(path, expected, alsoSame, DELETE | FILE_READ_ATTRIBUTES,
+                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, file) != ERROR_SUCCESS)
+        return false;
+    BOOLEAN remove = TRUE;
+    return native.Set(file.get(), &remove, sizeof remove, kFileDispositionInformation) == ERROR_SUCCESS;
+}
+
+std::string MadePath(const std::string &folder, const MadeName &name, size_t n)
+{
+    return folder + name.prefix + kNameDigits[n] + name.suffix;
+}
+
+// Removes what writes ended in the middle left in `folder` under `name`. Every write runs under the
+// writer mutex, so no running write still uses such a file.
+void RemoveLeftovers(const std::string &folder, const MadeName &name, const FileFacts *settingsFile)
+{
+    for (size_t n = 0; n + 1 < sizeof kNameDigits; ++n) {
+        const std::string path = MadePath(folder, name, n);
+        if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES)
+            RemoveMade(path, nullptr, settingsFile);
+    }
+}
+
 DWORD ReadWhole(HANDLE file, Bytes &bytes)
 {
     bytes.clear();
     const DWORD size = GetFileSize(file, nullptr);
-    if (size != INVALID_FILE_SIZE)
-        bytes.reserve(size);
-    char buffer[65536];
-    DWORD got = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr)) {
-        if (got == 0)
-            return ERROR_SUCCESS;
-        bytes.append(buffer, got);
+    try {
+        if (size != INVALID_FILE_SIZE)
+            bytes.reserve(size);
+        char buffer[65536];
+        DWORD got = 0;
+        while (ReadFile(file, buffer, sizeof buffer, &got, nullptr)) {
+            if (got == 0)
+                return ERROR_SUCCESS;
+            bytes.append(buffer, got);
+        }
+    } catch (const std::bad_alloc &) {
+        Bytes().swap(bytes);
+        return ERROR_NOT_ENOUGH_MEMORY;
     }
     return ErrorOr(ERROR_READ_FAULT);
 }
+
+// The bytes of a file after an edit, as the three parts they are made of, so that no second copy
+// of a large file is held.
+struct Edited {
+    std::string_view head;
+    std::string_view bytes;
+    std::string_view tail;
+
+    Edited(std::string_view text, const KeyEdit &edit)
+        : head(text.substr(0, edit.offset)), bytes(edit.bytes), tail(text.substr(edit.offset + edit.length))
+    {
+    }
+    size_t size() const { return head.size() + bytes.size() + tail.size(); }
+};
 
 // Writes `bytes` at `offset` in one call. A write that stops short without an error is what a
 // full disk does under Wine: the rest, tried once more, then names the reason.
@@ -122,71 +305,189 @@ DWORD WriteAt(HANDLE file, size_t offset, std::string_view bytes)
     return written + rest == bytes.size() ? ERROR_SUCCESS : static_cast<DWORD>(ERROR_WRITE_FAULT);
 }
 
-// A file that the proof dated back takes the settings file's place with the time it is written.
-void DateNow(HANDLE file)
+DWORD WriteEdited(HANDLE file, const Edited &edited)
 {
-    FILETIME now{};
-    GetSystemTimeAsFileTime(&now);
-    SetFileTime(file, nullptr, nullptr, &now);
+    size_t at = 0;
+    for (const std::string_view part : {edited.head, edited.bytes, edited.tail}) {
+        if (const DWORD error = WriteAt(file, at, part); error != ERROR_SUCCESS)
+            return error;
+        at += part.size();
+    }
+    return SetFilePointer(file, static_cast<LONG>(at), nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER &&
+                   SetEndOfFile(file)
+               ? static_cast<DWORD>(ERROR_SUCCESS)
+               : ErrorOr(ERROR_WRITE_FAULT);
 }
 
-// A file written to prove new bytes with, removed again when this goes. It is new, under a name
-// that nothing held before. The profile reader that proves it opens it beside us, for writing too
-// when it lets go of its parsed copy.
-class ProofFile {
-public:
-    ProofFile() = default;
-    ~ProofFile() { Remove(); }
-    ProofFile(const ProofFile &) = delete;
-    ProofFile &operator=(const ProofFile &) = delete;
+// Whether the file read from its start holds exactly `parts`, one after the other.
+bool Holds(HANDLE file, std::initializer_list<std::string_view> parts)
+{
+    if (SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER)
+        return false;
+    char buffer[65536];
+    auto part = parts.begin();
+    size_t at = 0;
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr))
+            return false;
+        if (got == 0)
+            break;
+        for (DWORD i = 0; i < got;) {
+            while (part != parts.end() && at == part->size()) {
+                ++part;
+                at = 0;
+            }
+            if (part == parts.end())
+                return false;
+            const size_t same = std::min<size_t>(got - i, part->size() - at);
+            if (std::memcmp(buffer + i, part->data() + at, same) != 0)
+                return false;
+            i += static_cast<DWORD>(same);
+            at += same;
+        }
+    }
+    while (part != parts.end() && at == part->size()) {
+        ++part;
+        at = 0;
+    }
+    return part == parts.end();
+}
 
-    DWORD Create(const char *folder, const char *prefix, const char *suffix)
+// A file this write made, under one of the fixed names: it goes when this goes, through a handle
+// that reaches this very file, unless it took the settings file's place.
+class MadeFile {
+public:
+    MadeFile() = default;
+    ~MadeFile() { Remove(); }
+    MadeFile(const MadeFile &) = delete;
+    MadeFile &operator=(const MadeFile &) = delete;
+
+    DWORD Create(const std::string &folder, const MadeName &name)
     {
-        static unsigned serial = 0;
-        for (int tries = 0; tries < 100; ++tries) {
-            char name[32] = {};
-            std::to_chars(name, name + 12, GetCurrentProcessId(), 16);
-            const size_t length = std::strlen(name);
-            name[length] = '-';
-            std::to_chars(name + length + 1, name + sizeof name - 1, ++serial, 16);
-            path_ = std::string(folder) + prefix + name + suffix;
-            file_ = Handle(CreateFileA(path_.c_str(), GENERIC_READ | GENERIC_WRITE,
+        DWORD error = ERROR_FILE_EXISTS;
+        for (size_t n = 0; n + 1 < sizeof kNameDigits; ++n) {
+            const std::string path = MadePath(folder, name, n);
+            file_ = Handle(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW,
                                        FILE_ATTRIBUTE_NORMAL, nullptr));
-            if (file_)
+            if (file_ && FactsOf(file_.get(), facts_)) {
+                path_ = path;
                 return ERROR_SUCCESS;
-            if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
-                break;
+            }
+            error = ErrorOr(ERROR_FILE_EXISTS);
+            file_.Close();
+            if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
+                return error;
         }
-        const DWORD error = ErrorOr(ERROR_FILE_EXISTS);
-        // A name this did not make is not this one's to remove.
-        path_.clear();
         return error;
     }
-    DWORD CreateTemporary()
+    // A second name for `file` (Windows 2000 and later, and Wine), made while `file` is held open.
+    DWORD Link(const std::string &folder, const MadeName &name, const std::string &target, HANDLE file)
     {
-        char folder[MAX_PATH + 1] = {};
-        const DWORD length = GetTempPathA(sizeof folder, folder);
-        if (length == 0 || length >= sizeof folder)
-            return ErrorOr(ERROR_PATH_NOT_FOUND);
-        return Create(folder, "kastru-", ".tmp");
+        using CreateHardLink = BOOL(WINAPI *)(LPCSTR, LPCSTR, LPSECURITY_ATTRIBUTES);
+        static const CreateHardLink link = Lookup<CreateHardLink>("kernel32.dll", "CreateHardLinkA");
+        if (!link || !FactsOf(file, facts_))
+            return ERROR_CALL_NOT_IMPLEMENTED;
+        for (size_t n = 0; n + 1 < sizeof kNameDigits; ++n) {
+            const std::string path = MadePath(folder, name, n);
+            if (link(path.c_str(), target.c_str(), nullptr)) {
+                path_ = path;
+                return ERROR_SUCCESS;
+            }
+        }
+        return ErrorOr(ERROR_FILE_EXISTS);
     }
     HANDLE handle() const { return file_.get(); }
     const std::string &path() const { return path_; }
-    // Once the file has taken the settings file's place, nothing of it is left to remove.
-    void Moved() { path_.clear(); }
+    const FileFacts &facts() const { return facts_; }
     void Close() { file_.Close(); }
+    // Opened again by its name for reading, and checked to be this file still.
+    DWORD Reopen(DWORD access, DWORD share)
+    {
+        return OpenMade(path_, &facts_, nullptr, access, share, file_);
+    }
+
+    bool StillAtItsName() const
+    {
+        Handle file;
+        return OpenMade(path_, &facts_, nullptr, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                        file) == ERROR_SUCCESS;
+    }
+    // Whether the file at `target` is this one, reached without a link: what a rename through the
+    // handle was to put there.
+    bool Arrived(const std::string &target) const
+    {
+        Handle file(CreateFileA(target.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, 0, nullptr));
+        FileFacts facts;
+        return file && FactsOf(file.get(), facts) && facts.SameFile(facts_) &&
+               ReachedDirectly(file.get(), target);
+    }
+    // Readies the copy to take a file's place: opened again through a handle that keeps writers
+    // out, checked to be this file and to hold `parts` still, so that what takes the place is what
+    // was proved.
+    DWORD Prepare(std::initializer_list<std::string_view> parts)
+    {
+        if (!Native::Get().Present())
+            return ERROR_SUCCESS;
+        const DWORD error =
+            OpenMade(path_, &facts_, nullptr, DELETE | SYNCHRONIZE | GENERIC_READ, FILE_SHARE_READ, moving_);
+        if (error != ERROR_SUCCESS)
+            return error == ERROR_FILE_EXISTS ? static_cast<DWORD>(ERROR_FILE_NOT_FOUND) : error;
+        return Holds(moving_.get(), parts) ? static_cast<DWORD>(ERROR_SUCCESS) : ERROR_FILE_INVALID;
+    }
+    // Takes `target`'s place in one step, with nothing but the rename itself: the moment between
+    // letting go of the target and this is as short as the platform makes it.
+    DWORD Commit(const std::wstring &ntTarget, const std::string &target, bool replace)
+    {
+        const Native &native = Native::Get();
+        if (!native.Present())
+            return MoveByName(target, replace);
+        std::string information(sizeof(FILE_RENAME_INFORMATION) + 2 * ntTarget.size(), '\0');
+        auto *rename = reinterpret_cast<FILE_RENAME_INFORMATION *>(information.data());
+        rename->ReplaceIfExists = replace;
+        rename->FileNameLength = static_cast<ULONG>(2 * ntTarget.size());
+        std::memcpy(rename->FileName, ntTarget.data(), 2 * ntTarget.size());
+        const DWORD error = native.Set(moving_.get(), information.data(),
+                                       static_cast<ULONG>(information.size()), kFileRenameInformation);
+        moving_.Close();
+        if (error == ERROR_SUCCESS)
+            path_.clear();
+        return error;
+    }
 
 private:
+    // Windows 9x has no MoveFileEx and no rename through a handle. The closest it offers is to
+    // delete the file and rename the copy, which leaves a moment without a file (a game starting
+    // then sees its defaults) but never a part.
+    DWORD MoveByName(const std::string &target, bool replace)
+    {
+        if (!MoveFileExA(path_.c_str(), target.c_str(),
+                         (replace ? MOVEFILE_REPLACE_EXISTING : 0) | MOVEFILE_WRITE_THROUGH) &&
+            GetLastError() != ERROR_CALL_NOT_IMPLEMENTED)
+            return GetLastError();
+        if (GetFileAttributesA(path_.c_str()) != INVALID_FILE_ATTRIBUTES) {
+            if (replace && !DeleteFileA(target.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
+                return GetLastError();
+            if (!MoveFileA(path_.c_str(), target.c_str()))
+                return GetLastError();
+        }
+        path_.clear();
+        return ERROR_SUCCESS;
+    }
     void Remove()
     {
         file_.Close();
         if (!path_.empty())
-            DeleteFileA(path_.c_str());
+            RemoveMade(path_, &facts_);
+        path_.clear();
     }
 
     Handle file_;
+    Handle moving_;
     std::string path_;
+    FileFacts facts_;
 };
 
 // What a profile reader reads from `path` for the five settings, when it reads `value` for the one
@@ -206,9 +507,9 @@ DWORD Prove(const char *path, const Setting &set, int value, StoredSettings &sto
 // Wine's profile functions trust the file they parsed last only while its time of last write lies
 // more than two seconds back; dated back, a file of the proof's own is parsed once, not for every
 // key.
-DWORD ProveIn(ProofFile &proof, const Bytes &bytes, const Setting &set, int value, StoredSettings &stored)
+DWORD ProveIn(MadeFile &proof, const Edited &edited, const Setting &set, int value, StoredSettings &stored)
 {
-    DWORD error = WriteAt(proof.handle(), 0, bytes);
+    DWORD error = WriteEdited(proof.handle(), edited);
     SYSTEMTIME longAgo{};
     longAgo.wYear = 1998;
     longAgo.wMonth = 5;
@@ -218,23 +519,53 @@ DWORD ProveIn(ProofFile &proof, const Bytes &bytes, const Setting &set, int valu
         SetFileTime(proof.handle(), nullptr, nullptr, &dated);
     if (error == ERROR_SUCCESS)
         error = Prove(proof.path().c_str(), set, value, stored);
+    // The reader opened the file by its name: what it read counts only if the name still leads to
+    // this file, which no other process could then have taken away.
+    if ((error == ERROR_SUCCESS || error == kErrorFileForm) && !proof.StillAtItsName())
+        error = ERROR_FILE_INVALID;
     return error;
 }
 
-// The copy takes the file's place in one step: a game that opens the file meanwhile gets the old
-// one or the new one, never a part.
-DWORD MoveIntoPlace(const char *copy)
+// A file that the proof dated back takes the settings file's place with the time it is written.
+void DateNow(HANDLE file)
 {
-    if (MoveFileExA(copy, kSettingsPath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return ERROR_SUCCESS;
-    const DWORD error = GetLastError();
-    if (error != ERROR_CALL_NOT_IMPLEMENTED)
-        return error;
-    // Windows 9x has no MoveFileEx. The closest it offers is to delete the file and rename the copy,
-    // which leaves a moment without a file (a game starting then sees its defaults) but never a part.
-    if (!DeleteFileA(kSettingsPath) && GetLastError() != ERROR_FILE_NOT_FOUND)
-        return GetLastError();
-    return MoveFileA(copy, kSettingsPath) ? ERROR_SUCCESS : GetLastError();
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    SetFileTime(file, nullptr, nullptr, &now);
+}
+
+// The old file's access rights go to the copy on Windows NT, when both have the same owner: another
+// owner's rights could lock the program's own copy out. Not under Wine, whose rights stand for a
+// file's Unix permissions and come back from a copy as others (640 as 770); nor on Windows 9x, which
+// has none. advapi32 is looked up, as Windows 9x has only stubs of these.
+void KeepRights(const std::string &from, const std::string &to)
+{
+    using GetSecurity = BOOL(WINAPI *)(LPCSTR, SECURITY_INFORMATION, PSECURITY_DESCRIPTOR, DWORD, LPDWORD);
+    using SetSecurity = BOOL(WINAPI *)(LPCSTR, SECURITY_INFORMATION, PSECURITY_DESCRIPTOR);
+    using GetOwner = BOOL(WINAPI *)(PSECURITY_DESCRIPTOR, PSID *, LPBOOL);
+    using SameSid = BOOL(WINAPI *)(PSID, PSID);
+    static const auto get = Lookup<GetSecurity>("advapi32.dll", "GetFileSecurityA");
+    static const auto set = Lookup<SetSecurity>("advapi32.dll", "SetFileSecurityA");
+    static const auto owner = Lookup<GetOwner>("advapi32.dll", "GetSecurityDescriptorOwner");
+    static const auto same = Lookup<SameSid>("advapi32.dll", "EqualSid");
+    if (!get || !set || !owner || !same || IsWindows9x() ||
+        Lookup<void (*)()>("ntdll.dll", "wine_get_version"))
+        return;
+    const auto descriptor = [&](const std::string &path, SECURITY_INFORMATION what, std::string &bytes) {
+        DWORD needed = 0;
+        get(path.c_str(), what, nullptr, 0, &needed);
+        bytes.assign(needed, '\0');
+        return needed != 0 && get(path.c_str(), what, bytes.data(), needed, &needed);
+    };
+    std::string old;
+    std::string copy;
+    PSID oldOwner = nullptr;
+    PSID copyOwner = nullptr;
+    BOOL defaulted = FALSE;
+    if (descriptor(from, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, old) &&
+        descriptor(to, OWNER_SECURITY_INFORMATION, copy) && owner(old.data(), &oldOwner, &defaulted) &&
+        owner(copy.data(), &copyOwner, &defaulted) && oldOwner && copyOwner && same(oldOwner, copyOwner))
+        set(to.c_str(), DACL_SECURITY_INFORMATION, old.data());
 }
 
 // Every write and the removal run one at a time across all running copies of the program. A copy
@@ -274,12 +605,67 @@ struct Current {
     Handle file;
     DWORD attributes = INVALID_FILE_ATTRIBUTES;
     Bytes bytes;
+    // What the file holds where that is not `bytes`: a write that starts again from what another
+    // program wrote, after its copy took the file's place.
+    std::optional<Bytes> held;
+    bool existed = false;
+    FileFacts facts;
+    // Where its bytes are: the settings file's own path, or, where that is a link, where it leads.
+    std::string realPath = kSettingsPath;
 
-    bool exists() const { return static_cast<bool>(file); }
+    bool exists() const { return existed; }
+    const Bytes &Held() const { return held ? *held : bytes; }
+    // A file of more than one name (a hard link) stays one only when it is changed in place.
+    bool Linked() const { return existed && facts.links > 1; }
+    std::string folder() const { return realPath.substr(0, realPath.find_last_of('\\') + 1); }
 };
 
-DWORD OpenCurrent(Current &current, bool &wantOfRights)
+DWORD OpenHeld(Current &current)
 {
+    return Retrying({ERROR_SHARING_VIOLATION, ERROR_LOCK_VIOLATION}, [&] {
+        current.file = Handle(CreateFileA(kSettingsPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        return current.file ? static_cast<DWORD>(ERROR_SUCCESS) : GetLastError();
+    });
+}
+
+// %TEMP% in long names, as the platform names a file it opened: %TEMP% often holds a short name
+// ("C:\\Users\\FIRSTN~1\\..."), and a file made there is checked by its name before it goes.
+std::string TemporaryFolder()
+{
+    char folder[MAX_PATH + 1] = {};
+    const DWORD length = GetTempPathA(sizeof folder, folder);
+    if (length == 0 || length >= sizeof folder)
+        return {};
+    using LongPathName = DWORD(WINAPI *)(LPCSTR, LPSTR, DWORD);
+    static const LongPathName longPath = Lookup<LongPathName>("kernel32.dll", "GetLongPathNameA");
+    char full[MAX_PATH + 1] = {};
+    const DWORD fullLength = longPath ? longPath(folder, full, sizeof full) : 0;
+    return fullLength != 0 && fullLength < sizeof full ? std::string(full) : std::string(folder);
+}
+
+// What writes ended in the middle left, wherever a write makes its files. It goes before the file is
+// held: a second name of the file among it can go only while no handle keeps its removal out.
+void RemoveAllLeftovers()
+{
+    FileFacts facts;
+    std::string folder = kSettingsFolder;
+    Handle look(CreateFileA(kSettingsPath, 0,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | (IsWindows9x() ? 0 : FILE_SHARE_DELETE),
+                            nullptr, OPEN_EXISTING, 0, nullptr));
+    const bool known = look && FactsOf(look.get(), facts);
+    if (const std::string final = look ? FinalPath(look.get()) : std::string(); !final.empty())
+        folder = final.substr(0, final.find_last_of('\\') + 1);
+    look.Close();
+    RemoveLeftovers(folder, kCopyName, known ? &facts : nullptr);
+    RemoveLeftovers(folder, kOldName, known ? &facts : nullptr);
+    if (const std::string temporary = TemporaryFolder(); !temporary.empty())
+        RemoveLeftovers(temporary, kProofName, nullptr);
+}
+
+DWORD OpenCurrent(Current &current, WriteResult &result)
+{
+    RemoveAllLeftovers();
     current.attributes = GetFileAttributesA(kSettingsPath);
     if (current.attributes == INVALID_FILE_ATTRIBUTES)
         return GetLastError() == ERROR_FILE_NOT_FOUND ? static_cast<DWORD>(ERROR_SUCCESS) : GetLastError();
@@ -287,23 +673,46 @@ DWORD OpenCurrent(Current &current, bool &wantOfRights)
     // so does this program: the player made it read-only to keep it as it is.
     if (current.attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))
         return ERROR_ACCESS_DENIED;
-    DWORD error = Retrying({ERROR_SHARING_VIOLATION, ERROR_LOCK_VIOLATION}, [&] {
-        current.file = Handle(CreateFileA(kSettingsPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
-                                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-        return current.file ? static_cast<DWORD>(ERROR_SUCCESS) : GetLastError();
-    });
-    wantOfRights = error == ERROR_ACCESS_DENIED;
+    DWORD error = OpenHeld(current);
+    result.wantOfRights = error == ERROR_ACCESS_DENIED;
     if (error == ERROR_FILE_NOT_FOUND)
         return ERROR_SUCCESS;
-    if (error == ERROR_SUCCESS)
-        error = ReadWhole(current.file.get(), current.bytes);
-    return error;
+    if (error != ERROR_SUCCESS)
+        return error;
+    current.existed = true;
+    if (!FactsOf(current.file.get(), current.facts))
+        return ErrorOr(ERROR_READ_FAULT);
+    if (const std::string final = FinalPath(current.file.get()); !final.empty())
+        current.realPath = final;
+    DWORD high = 0;
+    const DWORD size = GetFileSize(current.file.get(), &high);
+    if (high != 0 || (size != INVALID_FILE_SIZE && size > kLargestFile))
+        return ERROR_NOT_ENOUGH_MEMORY;
+    return ReadWhole(current.file.get(), current.bytes);
 }
 
 // The change made in the file itself: the changed bytes in one write. A line added at the end that
-// does not go in whole is taken away again.
+// does not go in whole is taken away again. A file of more names changes its length here too,
+// from the edit on.
 DWORD ChangeInPlace(Current &current, const KeyEdit &edit)
 {
+    if (!edit.KeepsLength() && !edit.AppendsTo(current.bytes.size())) {
+        const Edited edited(current.bytes, edit);
+        Bytes rest;
+        try {
+            rest.reserve(edited.bytes.size() + edited.tail.size());
+        } catch (const std::bad_alloc &) {
+            return ERROR_NOT_ENOUGH_MEMORY;
+        }
+        rest.append(edited.bytes).append(edited.tail);
+        if (const DWORD error = WriteAt(current.file.get(), edit.offset, rest); error != ERROR_SUCCESS)
+            return error;
+        return SetFilePointer(current.file.get(), static_cast<LONG>(edited.size()), nullptr, FILE_BEGIN) !=
+                           INVALID_SET_FILE_POINTER &&
+                       SetEndOfFile(current.file.get())
+                   ? static_cast<DWORD>(ERROR_SUCCESS)
+                   : ErrorOr(ERROR_WRITE_FAULT);
+    }
     const DWORD error = WriteAt(current.file.get(), edit.offset, edit.bytes);
     if (error != ERROR_SUCCESS && edit.AppendsTo(current.bytes.size())) {
         SetFilePointer(current.file.get(), static_cast<LONG>(current.bytes.size()), nullptr, FILE_BEGIN);
@@ -312,10 +721,64 @@ DWORD ChangeInPlace(Current &current, const KeyEdit &edit)
     return error;
 }
 
-DWORD ChangeThroughCopy(Current &current, ProofFile &copy, const Bytes &after, const Setting &set, int value,
-                        StoredSettings &stored)
+// The proof of a change in place needs a file of the new bytes: in %TEMP%, or, where that cannot
+// take it, beside the settings file. A refusal names the last place tried.
+DWORD ProveInPlaceChange(const Current &current, const Edited &edited, const Setting &set, int value,
+                         WriteResult &result)
 {
-    DWORD error = ProveIn(copy, after, set, value, stored);
+    std::vector<std::string> places;
+    if (const std::string temporary = TemporaryFolder(); !temporary.empty())
+        places.push_back(temporary);
+    places.push_back(current.folder());
+    DWORD error = ERROR_PATH_NOT_FOUND;
+    for (const std::string &place : places) {
+        MadeFile proof;
+        error = proof.Create(place, place == current.folder() ? kCopyName : kProofName);
+        if (error == ERROR_SUCCESS)
+            error = ProveIn(proof, edited, set, value, result.stored);
+        result.place = place;
+        if (error == ERROR_SUCCESS || error == kErrorFileForm)
+            return error;
+    }
+    return error;
+}
+
+// After the copy took the place: what the old file held at the very end, seen through the second
+// name it was given while it was held. Differs from what the edit started from only where another
+// program wrote in the moment between letting go of the file and the copy taking its place.
+bool OldFileKept(MadeFile &old, const Current &current, Bytes &changed)
+{
+    if (old.path().empty() || old.Reopen(GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE) != ERROR_SUCCESS)
+        return true;
+    if (Holds(old.handle(), {current.Held()}))
+        return true;
+    SetFilePointer(old.handle(), 0, nullptr, FILE_BEGIN);
+    return ReadWhole(old.handle(), changed) != ERROR_SUCCESS;
+}
+
+// What another program wrote in the moment before a copy took the file's place, and what the copy
+// brought: the write starts again from the one, if the file still holds the other.
+struct Restart {
+    Bytes old;
+    Bytes put;
+};
+
+// The change made through a copy beside the file; `copyRefused` when the folder takes no copy for
+// want of rights.
+DWORD ChangeThroughCopy(Current &current, const KeyEdit &edit, const Setting &set, int value,
+                        WriteResult &result, Restart &restart, bool &copyRefused)
+{
+    const Edited edited(current.bytes, edit);
+    const std::string folder = current.folder();
+    MadeFile copy;
+    result.place = folder;
+    DWORD error = copy.Create(folder, kCopyName);
+    copyRefused = error == ERROR_ACCESS_DENIED;
+    if (error != ERROR_SUCCESS)
+        return error;
+    if (current.exists())
+        KeepRights(current.realPath, copy.path());
+    error = ProveIn(copy, edited, set, value, result.stored);
     if (error == ERROR_SUCCESS && !FlushFileBuffers(copy.handle()))
         error = GetLastError();
     if (error != ERROR_SUCCESS)
@@ -326,47 +789,130 @@ DWORD ChangeThroughCopy(Current &current, ProofFile &copy, const Bytes &after, c
     if (current.exists() && (current.attributes & ~FILE_ATTRIBUTE_NORMAL) &&
         !SetFileAttributesA(copy.path().c_str(), current.attributes))
         return GetLastError();
-    // A file that is open cannot be replaced; a game, or a program that looks at every changed
-    // file, has it open for a moment.
-    current.file.Close();
-    error = Retrying({ERROR_ACCESS_DENIED, ERROR_SHARING_VIOLATION, ERROR_LOCK_VIOLATION},
-                     [&] { return MoveIntoPlace(copy.path().c_str()); });
-    if (error == ERROR_SUCCESS)
-        copy.Moved();
+    MadeFile old;
+    if (current.exists())
+        old.Link(folder, kOldName, current.realPath, current.file.get());
+    // A file that is open cannot be replaced, so writers are kept out until the last moment before
+    // each try; a change another program made while the file was let go starts the write again.
+    result.place = current.realPath;
+    const std::string ntName = "\\??\\" + current.realPath;
+    std::wstring ntTarget(ntName.size(), L'\0');
+    ntTarget.resize(
+        static_cast<size_t>(MultiByteToWideChar(CP_ACP, 0, ntName.data(), static_cast<int>(ntName.size()),
+                                                ntTarget.data(), static_cast<int>(ntTarget.size()))));
+    const DWORD started = GetTickCount();
+    for (;;) {
+        error = copy.Prepare({edited.head, edited.bytes, edited.tail});
+        if (error == ERROR_SUCCESS) {
+            // Not to be preempted between letting go of the file and the rename, where another
+            // program's write would go to the old file.
+            const HANDLE thread = GetCurrentThread();
+            const int priority = GetThreadPriority(thread);
+            SetThreadPriority(thread, THREAD_PRIORITY_TIME_CRITICAL);
+            current.file.Close();
+            error = copy.Commit(ntTarget, current.realPath, current.exists());
+            SetThreadPriority(thread, priority);
+        }
+        if (error == ERROR_SUCCESS || !IsTransient(error) || GetTickCount() - started >= kPatienceMs)
+            break;
+        Sleep(kRetryMs);
+        if (current.file)
+            continue;
+        if (!current.exists()) {
+            if (GetFileAttributesA(kSettingsPath) != INVALID_FILE_ATTRIBUTES)
+                return kChangedMeanwhile;
+            continue;
+        }
+        error = OpenHeld(current);
+        if (error == ERROR_FILE_NOT_FOUND ||
+            (error == ERROR_SUCCESS && !Holds(current.file.get(), {current.Held()})))
+            return kChangedMeanwhile;
+        if (error != ERROR_SUCCESS)
+            return error;
+    }
+    // A file that came into being while there was none is not replaced: the write starts again.
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)
+        return kChangedMeanwhile;
+    // Under Wine a rename through a handle goes by the name the file was opened by, and a Unix
+    // process, which no sharing keeps out, may have put something else at that name meanwhile:
+    // then that took the file's place, and the old file goes back from its second name.
+    if (error == ERROR_SUCCESS && !copy.Arrived(current.realPath)) {
+        if (current.exists() && old.Prepare({current.Held()}) == ERROR_SUCCESS)
+            old.Commit(ntTarget, current.realPath, true);
+        return ERROR_FILE_INVALID;
+    }
+    if (error == ERROR_SUCCESS && current.exists() && !OldFileKept(old, current, restart.old)) {
+        restart.put = Applied(current.bytes, edit);
+        return kChangedMeanwhile;
+    }
     return error;
 }
 
-DWORD WriteLocked(const Setting &set, int value, StoredSettings &stored, bool &wantOfRights)
+// The change made in the file itself, after its proof: the bytes that differ, or a line at the end.
+DWORD WriteInPlace(Current &current, const KeyEdit &edit, const Setting &set, int value, WriteResult &result)
+{
+    DWORD error = ProveInPlaceChange(current, Edited(current.bytes, edit), set, value, result);
+    if (error == ERROR_SUCCESS && !edit.bytes.empty()) {
+        result.place = kSettingsPath;
+        error = ChangeInPlace(current, edit);
+    }
+    return error;
+}
+
+DWORD WriteOnce(const Setting &set, int value, WriteResult &result, Restart &restart)
 {
     Current current;
-    DWORD error = OpenCurrent(current, wantOfRights);
+    DWORD error = OpenCurrent(current, result);
+    result.place = kSettingsPath;
     if (error != ERROR_SUCCESS)
         return error;
+    const bool restoring = !restart.old.empty() && current.bytes == restart.put;
+    if (restoring) {
+        current.held.emplace();
+        current.held->swap(current.bytes);
+        current.bytes.swap(restart.old);
+    }
+    restart = {};
     char text[16] = {};
     std::to_chars(text, text + sizeof text - 1, value);
     const std::optional<KeyEdit> edit = SetKeyEdit(current.bytes, kSettingsSection, set.key, text);
     if (!edit)
         return kErrorFileForm;
-    const Bytes after = Applied(current.bytes, *edit);
-    if (!current.exists() || !edit->KeepsLength()) {
-        ProofFile copy;
-        error = copy.Create(kCopyFolder, kCopyPrefix, kCopySuffix);
-        if (error == ERROR_SUCCESS)
-            return ChangeThroughCopy(current, copy, after, set, value, stored);
+    WriteFacts facts;
+    facts.fileExists = current.exists();
+    facts.keepsLength = edit->KeepsLength();
+    facts.appends = edit->AppendsTo(current.bytes.size());
+    facts.moreNames = current.Linked();
+    facts.bytesElsewhere = restoring;
+    switch (ChooseRoute(facts)) {
+    case WriteRoute::ThroughCopy: {
+        bool copyRefused = false;
+        error = ChangeThroughCopy(current, *edit, set, value, result, restart, copyRefused);
+        if (!copyRefused)
+            return error;
         // Where no file can be made beside the settings file (c:\ on Windows Vista and later, for
         // a program without an administrator's rights), a line that goes at its end is added there.
-        wantOfRights = error == ERROR_ACCESS_DENIED;
-        if (!wantOfRights || !current.exists() || !edit->AppendsTo(current.bytes.size()))
+        facts.copyRefused = true;
+        if (ChooseRoute(facts) != WriteRoute::AtTheEnd) {
+            result.wantOfRights = true;
             return error;
-        wantOfRights = false;
+        }
+        return WriteInPlace(current, *edit, set, value, result);
     }
-    ProofFile proof;
-    error = proof.CreateTemporary();
-    if (error == ERROR_SUCCESS)
-        error = ProveIn(proof, after, set, value, stored);
-    if (error == ERROR_SUCCESS && !edit->bytes.empty())
-        error = ChangeInPlace(current, *edit);
-    return error;
+    case WriteRoute::InPlace:
+    case WriteRoute::AtTheEnd: return WriteInPlace(current, *edit, set, value, result);
+    case WriteRoute::Refused: break;
+    }
+    return ERROR_ACCESS_DENIED;
+}
+
+DWORD WriteLocked(const Setting &set, int value, WriteResult &result)
+{
+    Restart restart;
+    DWORD error = kChangedMeanwhile;
+    for (int start = 0; start < kStarts && error == kChangedMeanwhile; ++start)
+        error = WriteOnce(set, value, result, restart);
+    return error == kChangedMeanwhile ? static_cast<DWORD>(ERROR_LOCK_VIOLATION) : error;
 }
 
 } // namespace
@@ -416,7 +962,18 @@ WriteResult WriteSetting(const Setting &setting, int value)
     const WriterLock lock;
     result.error = lock.error();
     if (result.error == ERROR_SUCCESS)
-        result.error = WriteLocked(setting, value, result.stored, result.wantOfRights);
+        result.error = WriteLocked(setting, value, result);
+    // A file too large to be written is too large to be read at once as well.
+    if (result.error == ERROR_NOT_ENOUGH_MEMORY)
+        result.storedRead = false;
+    else if (result.error != ERROR_SUCCESS) {
+        // What the file holds now, which another program may have changed; unknown where the file
+        // cannot be read.
+        const SettingsReading reading;
+        result.storedRead = reading.error() == ERROR_SUCCESS;
+        if (result.storedRead)
+            result.stored = ReadSettings();
+    }
     return result;
 }
 
@@ -425,6 +982,16 @@ void RemoveSettingsFile()
     const WriterLock lock;
     if (lock.error() != ERROR_SUCCESS)
         CFileException::ThrowOsError(lock.error());
+    // Where the file is a link that leads out of c:\, deleting it by its name would under Wine
+    // delete what it leads to, someone else's file; Windows deletes the link itself.
+    {
+        const Handle file(OpenForReading(kSettingsPath));
+        const std::string final = file ? FinalPath(file.get()) : std::string();
+        if (!final.empty() && !ReachedDirectly(file.get(), kSettingsPath) &&
+            !(GetFileAttributesA(kSettingsPath) & FILE_ATTRIBUTE_REPARSE_POINT) &&
+            (final.size() < 3 || lstrcmpiA(final.substr(0, 3).c_str(), kSettingsFolder) != 0))
+            CFileException::ThrowOsError(ERROR_ACCESS_DENIED);
+    }
     if (!DeleteFileA(kSettingsPath))
         CFileException::ThrowOsError(GetLastError());
     // Under Wine the file goes when its last handle closes, and a directory that refuses then is

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <iterator>
+#include <string>
 
 // The settings file that the games read. Its place is fixed: the games look nowhere else.
 inline constexpr char kSettingsPath[] = "c:\\dxerror.ini";
@@ -36,10 +37,16 @@ struct StoredSettings {
 inline constexpr DWORD kErrorFileForm = 0x20000000 | 1;
 
 // The outcome of a write: success, with what the file holds now, or the system error (or
-// kErrorFileForm) that kept the value out of the file.
+// kErrorFileForm) that kept the value out of the file, with the place that stopped it and what the
+// file holds after all.
 struct WriteResult {
     DWORD error = ERROR_SUCCESS;
     StoredSettings stored;
+    // False only for a failed write after which the file could not be read either.
+    bool storedRead = true;
+    // The file or folder at which the write stopped: the settings file, the folder a copy or a
+    // proof could not be made in.
+    std::string place;
     // Whether the program's rights refused it: the file could not be opened for writing, or no
     // new file made beside it. Not for a read-only file, nor for one that another program holds.
     bool wantOfRights = false;
@@ -74,13 +81,19 @@ private:
 
 // Sets one key and leaves every other byte of the file as it was: the key's value, or one line
 // added where the key is missing. Before the new bytes reach the file, a profile reader reads them
-// from a copy and must find the value; what it reads there for all five settings is returned.
-// A change that keeps the file's length is made in the file itself, in one write of the bytes that
-// differ; any other goes to a copy beside the file that then takes its place in one step, or,
-// where no copy can be made, is added at the file's end when it goes there. Anyone who opens the
-// file meanwhile, or after the program was ended at any moment, finds the old state or the new one.
-// A write that does not reach the file leaves the file unchanged and says why. Running copies of
-// the program write one at a time. The value is written in decimal.
+// from a file of those bytes and must find the value; what it reads there for all five settings is
+// returned. A change that keeps the file's length is made in the file itself, in one write of the
+// bytes that differ, proved in %TEMP% or, where that cannot take it, beside the file. Any other goes
+// to a copy beside the file that then takes its place in one step, with the file's rights; a file
+// of more than one name (a hard link) is changed in place to stay one, and where the file is a link
+// the platform shows, the copy goes beside the file it leads to. Where no copy can be made, a line
+// that goes at the file's end is added there. Anyone who opens the file meanwhile, or after the
+// program was ended at any moment, finds the old state or the new one (a file of more names: the old
+// one or a part of the new). No other program can write the file from the moment it is read until
+// the copy takes its place but for the last step, and a change made in that step, seen through a
+// second name of the old file, starts the write again from it. A write that does not reach the file
+// leaves the file unchanged and says why and where. Running copies of the program write one at a
+// time. The value is written in decimal.
 [[nodiscard]] WriteResult WriteSetting(const Setting &setting, int value);
 
 // Deletes the settings file; throws CFileException with the system's reason when it cannot.

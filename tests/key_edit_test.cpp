@@ -1,4 +1,5 @@
 #include "settings/key_edit.h"
+#include "settings/write_route.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,20 @@ TEST(KeyEdit, SetsTheKeyWhereTheReaderFindsItAndKeepsEveryOtherByte)
          "; mine\n[directx errors]  \n  NoSound = 1  \n"},
         {"a hand-edited value", "[DirectX Errors]\r\nnosound=yes ; off\r\n", "nosound", "0",
          "[DirectX Errors]\r\nnosound=0\r\n"},
+        {"a comment after the value kept", "[DirectX Errors]\r\nNoSound = 0  ; off for now\r\n", "nosound",
+         "1", "[DirectX Errors]\r\nNoSound = 1  ; off for now\r\n"},
+        {"a comment right after the value kept", "[DirectX Errors]\r\nnosound=1;mine\r\n", "nosound", "0",
+         "[DirectX Errors]\r\nnosound=0;mine\r\n"},
+        {"a signed number and a tab before the comment", "[DirectX Errors]\nnosound=-12\t; x\n", "nosound",
+         "1", "[DirectX Errors]\nnosound=1\t; x\n"},
+        {"a number followed by more words", "[DirectX Errors]\nnosound=0 or 1\n", "nosound", "1",
+         "[DirectX Errors]\nnosound=1 or 1\n"},
+        {"a number that goes on is replaced whole", "[DirectX Errors]\nnosound=0x1 ; hex\n", "nosound", "0",
+         "[DirectX Errors]\nnosound=0\n"},
+        {"digits that run into a word are replaced whole", "[DirectX Errors]\nnosound=1st\n", "nosound", "0",
+         "[DirectX Errors]\nnosound=0\n"},
+        {"a comment kept in UTF-16", Utf16("[DirectX Errors]\r\nnosound=0 ; off\r\n", false), "nosound", "1",
+         Utf16("[DirectX Errors]\r\nnosound=1 ; off\r\n", false)},
         {"an empty value", "[DirectX Errors]\r\nnosound=\r\n", "nosound", "1",
          "[DirectX Errors]\r\nnosound=1\r\n"},
         {"a bare key", "[DirectX Errors]\r\nnosound\r\n", "nosound", "1",
@@ -103,6 +118,39 @@ TEST(KeyEdit, ChangesOnlyTheBytesThatDiffer)
 TEST(KeyEdit, AUtf16FileCutInTheMiddleOfACharacterIsNotEdited)
 {
     EXPECT_FALSE(SetKeyEdit(Utf16("[DirectX Errors]\r\n", false) + "x", "DirectX Errors", "nosound", "1"));
+}
+
+// The route of a write, from what the file and its folder allow: a row for each kind of file and
+// change, with the copy made and refused.
+TEST(WriteRoute, IsChosenFromWhatTheFileAndTheFolderAllow)
+{
+    using enum WriteRoute;
+    const struct {
+        const char *what;
+        WriteFacts facts;
+        WriteRoute route;
+        WriteRoute withoutCopy;
+    } cases[] = {
+        {"no file yet", {.fileExists = false}, ThroughCopy, Refused},
+        {"a value of the same length", {.fileExists = true, .keepsLength = true}, InPlace, InPlace},
+        {"a line in the middle", {.fileExists = true}, ThroughCopy, Refused},
+        {"a line at the end", {.fileExists = true, .appends = true}, ThroughCopy, AtTheEnd},
+        {"a line in the middle of a file of two names",
+         {.fileExists = true, .moreNames = true},
+         InPlace,
+         InPlace},
+        {"another program's change put back",
+         {.fileExists = true, .keepsLength = true, .bytesElsewhere = true},
+         ThroughCopy,
+         Refused},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ChooseRoute(c.facts), c.route);
+        WriteFacts refused = c.facts;
+        refused.copyRefused = true;
+        EXPECT_EQ(ChooseRoute(refused), c.withoutCopy);
+    }
 }
 
 } // namespace

@@ -278,6 +278,149 @@ TEST_F(SettingsWrite, AChangeInPlaceKeepsTheFilesOtherNames)
     DeleteFileA(shared);
 }
 
+// What a Linux command prints, under Wine: written to a file of the test's own and waited for.
+std::string LinuxOutput(const std::string &command)
+{
+    const char *out = "c:\\kastru-linux-output.txt";
+    const char *done = "c:\\kastru-linux-output.done";
+    DeleteFileA(out);
+    DeleteFileA(done);
+    const std::string drive = UnixPath(L"c:\\");
+    // Windows' rules split the command line: the script goes in double quotes, its paths in single.
+    if (!StartLinuxProgram("/bin/sh -c \"" + command + " > '" + drive + "/kastru-linux-output.txt'; touch '" +
+                           drive + "/kastru-linux-output.done'\""))
+        return {};
+    for (int tries = 0; tries < 500 && GetFileAttributesA(done) == INVALID_FILE_ATTRIBUTES; ++tries)
+        Sleep(10);
+    std::string text = TextOf(out);
+    DeleteFileA(out);
+    DeleteFileA(done);
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    return text;
+}
+
+// A change of length keeps what the file was: the file that its other name (a hard link) or the link
+// at its place (a symbolic link, to a file out of the prefix) leads to, and its permissions as far
+// as they were the program's own. (Under Wine a copy cannot take other permissions: the rights Wine
+// shows for them come back as others.)
+TEST_F(SettingsWrite, AChangeOfLengthKeepsTheFilesLinks)
+{
+    const std::string drive = UnixPath(L"c:\\");
+    ASSERT_FALSE(drive.empty());
+    const std::string elsewhere = LinuxOutput("mktemp -d");
+    ASSERT_FALSE(elsewhere.empty());
+    const std::string before = "[DirectX Errors]\r\nlanguage=0\r\n[Game]\r\nlevel=3\r\n";
+    const std::string after = "[DirectX Errors]\r\nlanguage=0\r\nnosound=1\r\n[Game]\r\nlevel=3\r\n";
+    const std::string file = drive + "/dxerror.ini";
+    const struct {
+        const char *what;
+        std::string arrange;
+        // The file's other name, as a Linux path, that must see the change.
+        std::string other;
+    } cases[] = {
+        {"a plain file", "true", ""},
+        {"a second name", "ln '" + file + "' '" + elsewhere + "/shared.ini'", elsewhere + "/shared.ini"},
+        {"a symbolic link out of the prefix",
+         "mv '" + file + "' '" + elsewhere + "/target.ini' && ln -s '" + elsewhere + "/target.ini' '" + file +
+             "'",
+         elsewhere + "/target.ini"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        settings_file::Clear();
+        settings_file::Write(before);
+        LinuxOutput(c.arrange);
+        const std::string mode = LinuxOutput("stat -L -c %a '" + file + "'");
+        const std::string kind = LinuxOutput("stat -c %F '" + file + "'");
+
+        const WriteResult result = WriteSetting(kNosound, 1);
+        ASSERT_TRUE(result) << sys::ErrorText(result.error);
+        EXPECT_EQ(settings_file::Read(), after);
+        EXPECT_EQ(LinuxOutput("stat -L -c %a '" + file + "'"), mode);
+        EXPECT_EQ(LinuxOutput("stat -c %F '" + file + "'"), kind);
+        if (!c.other.empty()) {
+            EXPECT_EQ(LinuxOutput("cat '" + c.other + "' | tr -d '\\r' | grep -c nosound=1"), "1");
+        }
+        EXPECT_EQ(CopiesBeside(), std::vector<std::string>{});
+        LinuxOutput("rm -f '" + file + "' '" + elsewhere + "/shared.ini' '" + elsewhere + "/target.ini'");
+    }
+    LinuxOutput("rm -rf '" + elsewhere + "'");
+}
+
+// A change the file can take in place lands wherever %TEMP% points, as the proof then goes beside
+// the file; a change of length goes through a copy beside the file and needs no %TEMP% either.
+TEST_F(SettingsWrite, ChangesLandWhatever_TEMP_Is)
+{
+    char saved[MAX_PATH] = {};
+    GetEnvironmentVariableA("TMP", saved, sizeof saved);
+    char savedTemp[MAX_PATH] = {};
+    GetEnvironmentVariableA("TEMP", savedTemp, sizeof savedTemp);
+    ASSERT_NO_FATAL_FAILURE(PutText("c:\\kastru-a-file", "not a folder"));
+    const char *const places[] = {"c:\\kastru-no-such-folder", "c:\\kastru-a-file"};
+    for (const char *place : places) {
+        SCOPED_TRACE(place);
+        SetEnvironmentVariableA("TMP", place);
+        SetEnvironmentVariableA("TEMP", place);
+        settings_file::Write("[DirectX Errors]\r\nnosound=0\r\n[Game]\r\nlevel=3\r\n");
+        const WriteResult inPlace = WriteSetting(kNosound, 1);
+        EXPECT_TRUE(inPlace) << sys::ErrorText(inPlace.error) << " at " << inPlace.place;
+        const WriteResult added = WriteSetting(kPagesync, 1);
+        EXPECT_TRUE(added) << sys::ErrorText(added.error) << " at " << added.place;
+        EXPECT_EQ(settings_file::Read(),
+                  "[DirectX Errors]\r\nnosound=1\r\npagesync=1\r\n[Game]\r\nlevel=3\r\n");
+        EXPECT_EQ(CopiesBeside(), std::vector<std::string>{});
+    }
+    SetEnvironmentVariableA("TMP", saved);
+    SetEnvironmentVariableA("TEMP", savedTemp);
+    DeleteFileA("c:\\kastru-a-file");
+}
+
+// What writes that were ended in the middle leave under the copies' names goes with the next
+// write; a link at such a name (under Wine, removing it by its name would remove what it leads to)
+// and the file it leads to stay.
+TEST_F(SettingsWrite, LeftoversOfEndedWritesGoAndNothingElse)
+{
+    const char *victim = "c:\\kastru-someone-elses.txt";
+    ASSERT_NO_FATAL_FAILURE(PutText(victim, "theirs"));
+    const char *const leftovers[] = {"c:\\dxerror.0.new", "c:\\dxerror.1.new", "c:\\dxerror.3.new",
+                                     "c:\\dxerror.0.old"};
+    for (const char *path : leftovers)
+        ASSERT_NO_FATAL_FAILURE(PutText(path, "[DirectX Errors]\r\nnosound=1\r\n"));
+    const std::string drive = UnixPath(L"c:\\");
+    LinuxOutput("ln -s '" + drive + "/kastru-someone-elses.txt' '" + drive + "/dxerror.2.new'");
+    ASSERT_NE(GetFileAttributesA("c:\\dxerror.2.new"), INVALID_FILE_ATTRIBUTES);
+    settings_file::Write("[DirectX Errors]\r\nlanguage=0\r\n[Game]\r\nlevel=3\r\n");
+
+    const WriteResult result = WriteSetting(kNosound, 1);
+    ASSERT_TRUE(result) << sys::ErrorText(result.error) << " at " << result.place;
+    EXPECT_EQ(ReadSetting(kNosound), 1);
+    EXPECT_EQ(CopiesBeside(), std::vector<std::string>{"dxerror.2.new"});
+    EXPECT_EQ(GetFileAttributesA("c:\\dxerror.0.old"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(TextOf(victim), "theirs");
+    DeleteFileA("c:\\dxerror.2.new");
+    DeleteFileA(victim);
+}
+
+// After a refused write the caller learns what the file holds, which another program may have
+// changed since the dialog read it.
+TEST_F(SettingsWrite, ARefusedWriteTellsWhatTheFileHolds)
+{
+    settings_file::Write("[DirectX Errors]\r\nnosound=1\r\npagesync=1\r\n");
+    const HANDLE game = CreateFileA(settings_file::kPath, GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(game, INVALID_HANDLE_VALUE);
+    const WriteResult result = WriteSetting(kTrailbug, 1);
+    CloseHandle(game);
+    EXPECT_FALSE(result);
+    EXPECT_EQ(result.error, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    EXPECT_EQ(result.place, settings_file::kPath);
+    ASSERT_TRUE(result.storedRead);
+    EXPECT_EQ(result.stored[kNosound], 1);
+    EXPECT_EQ(result.stored[kPagesync], 1);
+    EXPECT_EQ(result.stored[kTrailbug], 0);
+}
+
 DWORD WINAPI CloseSoon(void *file)
 {
     Sleep(200);
@@ -349,6 +492,25 @@ TEST_F(SettingsRemove, AFailedRemovalThrowsTheCauseOfTheSystemError)
         }
         EXPECT_EQ(GetFileAttributesA(settings_file::kPath), attributesBefore);
     }
+}
+
+// A symbolic link in the file's place that leads out of c:\\ is not followed: what it leads to is
+// someone else's file, which Wine would delete for the link.
+TEST_F(SettingsRemove, ALinkOutOfTheDriveIsRefusedAndWhatItLeadsToStays)
+{
+    const std::string elsewhere = LinuxOutput("mktemp -d");
+    ASSERT_FALSE(elsewhere.empty());
+    LinuxOutput("printf theirs > '" + elsewhere + "/theirs.ini' && ln -s '" + elsewhere + "/theirs.ini' '" +
+                UnixPath(L"c:\\") + "/dxerror.ini'");
+    ASSERT_TRUE(settings_file::Exists());
+    try {
+        RemoveSettingsFile();
+        ADD_FAILURE() << "no exception";
+    } catch (const CFileException &e) {
+        EXPECT_EQ(e.osError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    }
+    EXPECT_EQ(LinuxOutput("cat '" + elsewhere + "/theirs.ini'"), "theirs");
+    LinuxOutput("rm -rf '" + elsewhere + "' '" + UnixPath(L"c:\\") + "/dxerror.ini'");
 }
 
 TEST_F(SettingsRemove, AFileHeldOpenByAGameIsASharingViolation)

@@ -95,6 +95,23 @@ const ProfileView::Section *ProfileView::Find(const std::string &name) const
     return nullptr;
 }
 
+namespace {
+
+// A value's text after a write of `value`: the number it begins with replaced where a blank, a
+// semicolon or its end follows that number, as in "0  ; off"; otherwise the whole text.
+std::string NewValueText(const std::string &old, const std::string &value)
+{
+    size_t at = old.size() > 0 && (old[0] == '-' || old[0] == '+') ? 1 : 0;
+    const size_t digits = at;
+    while (at < old.size() && old[at] >= '0' && old[at] <= '9')
+        ++at;
+    if (at == digits || (at < old.size() && old[at] != ' ' && old[at] != '\t' && old[at] != ';'))
+        return value;
+    return value + old.substr(at);
+}
+
+} // namespace
+
 void ExpectOnlyKeyChanged(const ProfileView &before, const ProfileView &after, const std::string &key,
                           const std::string &value)
 {
@@ -124,13 +141,15 @@ void ExpectOnlyKeyChanged(const ProfileView &before, const ProfileView &after, c
         ASSERT_LT(changed, now->lines.size());
         EXPECT_TRUE(SameName(KeyOf(now->lines[changed]), KeyOf(expected[changed])))
             << "the key's line moved: " << now->lines[changed];
-        expected[changed] = KeyOf(now->lines[changed]) + "=" + value;
+        const size_t equals = expected[changed].find('=');
+        const std::string oldValue = equals == std::string::npos ? "" : expected[changed].substr(equals + 1);
+        expected[changed] = KeyOf(now->lines[changed]) + "=" + NewValueText(oldValue, value);
     }
     EXPECT_EQ(now->lines, expected) << "section [" << kSection << "] reads differently";
 
-    char read[64] = {};
-    GetPrivateProfileStringA(kSection, key.c_str(), "<absent>", read, sizeof read, settings_file::kPath);
-    EXPECT_EQ(std::string(read), value) << key << " does not read the new value";
+    EXPECT_EQ(GetPrivateProfileIntA(kSection, key.c_str(), -1, settings_file::kPath),
+              static_cast<UINT>(std::stoi(value)))
+        << key << " does not read the new value";
 }
 
 namespace {
@@ -167,11 +186,13 @@ bool Sets(const std::string &line, const std::string &key, const std::string &va
     if (equals == std::string::npos)
         return false;
     const std::string name = Trimmed(text.substr(0, equals));
-    return SameName(name.substr(0, name.find('\0')), key) && Trimmed(text.substr(equals + 1)) == value;
+    const std::string now = Trimmed(text.substr(equals + 1));
+    return SameName(name.substr(0, name.find('\0')), key) && NewValueText(now, value) == now &&
+           now.compare(0, value.size(), value) == 0;
 }
 
-// The line with its value, the text after the equals sign without its blanks, replaced; or, for a
-// bare key, with "=value" after its name.
+// The line with its value, the text after the equals sign without its blanks, replaced as
+// NewValueText says; or, for a bare key, with "=value" after its name.
 std::string WithValue(const std::string &line, const std::string &value)
 {
     const std::string text = TextOf(line);
@@ -183,7 +204,8 @@ std::string WithValue(const std::string &line, const std::string &value)
     size_t end = last + 1;
     if (begin == std::string::npos || begin > last)
         begin = end = equals + 1;
-    return text.substr(0, begin) + value + text.substr(end) + BreakOf(line);
+    return text.substr(0, begin) + NewValueText(text.substr(begin, end - begin), value) + text.substr(end) +
+           BreakOf(line);
 }
 
 } // namespace

@@ -9,6 +9,12 @@
 //                                                  every file of c:\ that appears or changes for 2
 //                                                  to 50 ms, sharing what the seed says, until told
 //                                                  to stop, then writes "<files opened>"
+//   settings_worker game SEED STOP_EVENT RESULT_FILE   as a game saving its state: sets the counter of
+//                                                  its own section, one more each time, with the
+//                                                  profile functions, until told to stop, checking
+//                                                  before each write that the file still holds the
+//                                                  last value it wrote, then writes
+//                                                  "<writes> <writes lost> <writes refused> <last value>"
 // "write" counts in the shared memory named kastru-worker-<its process id> the writes begun and the
 // writes ended, so that whoever ends it knows whether it was in the middle of one.
 #include "settings/settings.h"
@@ -136,6 +142,42 @@ int ScanLikeAVirusScanner(unsigned seed, const char *stopName, const char *resul
     return PutResult(resultPath, std::to_string(opened)) ? 0 : 2;
 }
 
+int PlayLikeAGame(unsigned seed, const char *stopName, const char *resultPath)
+{
+    const HANDLE stop = OpenEventA(SYNCHRONIZE, FALSE, stopName);
+    if (!stop)
+        return 2;
+    const char *path = "c:\\dxerror.ini";
+    std::mt19937 random(seed);
+    long written = 0;
+    long lost = 0;
+    long refused = 0;
+    int last = static_cast<int>(GetPrivateProfileIntA("Game", "counter", 0, path));
+    const auto check = [&] {
+        // A read that another program's hold kept from the file gives the default.
+        const int now = static_cast<int>(GetPrivateProfileIntA("Game", "counter", -1, path));
+        if (now != -1 && now != last) {
+            ++lost;
+            last = now;
+        }
+    };
+    while (WaitForSingleObject(stop, 0) == WAIT_TIMEOUT) {
+        check();
+        if (WritePrivateProfileStringA("Game", "counter", std::to_string(last + 1).c_str(), path)) {
+            ++last;
+            ++written;
+        } else {
+            ++refused;
+        }
+        Sleep(random() % 3);
+    }
+    check();
+    return PutResult(resultPath, std::to_string(written) + " " + std::to_string(lost) + " " +
+                                     std::to_string(refused) + " " + std::to_string(last))
+               ? 0
+               : 2;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -150,6 +192,8 @@ int main(int argc, char **argv)
     if (mode == "scan" && argc == 5)
         return ScanLikeAVirusScanner(static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10)), argv[3],
                                      argv[4]);
-    std::fprintf(stderr, "usage: settings_worker write|writes|read|scan ...\n");
+    if (mode == "game" && argc == 5)
+        return PlayLikeAGame(static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10)), argv[3], argv[4]);
+    std::fprintf(stderr, "usage: settings_worker write|writes|read|scan|game ...\n");
     return 2;
 }

@@ -1,0 +1,39 @@
+#pragma once
+
+// The ways a write can take to the file, as what the file and its folder allow chooses them.
+enum class WriteRoute {
+    // The bytes that differ, written in the file itself.
+    InPlace,
+    // A line added at the file's end, in the file itself: the way left where no copy can be made.
+    AtTheEnd,
+    // A copy beside the file that takes its place in one step.
+    ThroughCopy,
+    // None: no copy can be made, and the change does not go at the end.
+    Refused,
+};
+
+// What a write knows when it chooses its route.
+struct WriteFacts {
+    bool fileExists = false;
+    // The edit keeps the file's length, or only adds at its end.
+    bool keepsLength = false;
+    bool appends = false;
+    // The file has more than one name (a hard link), which a copy would not keep.
+    bool moreNames = false;
+    // The edit starts from bytes the file no longer holds: another program's change that a copy
+    // undid, to be put back.
+    bool bytesElsewhere = false;
+    // No copy could be made beside the file, for want of rights.
+    bool copyRefused = false;
+};
+
+constexpr WriteRoute ChooseRoute(const WriteFacts &facts)
+{
+    if (!facts.fileExists || facts.bytesElsewhere)
+        return facts.copyRefused ? WriteRoute::Refused : WriteRoute::ThroughCopy;
+    if (facts.keepsLength || facts.moreNames)
+        return WriteRoute::InPlace;
+    if (!facts.copyRefused)
+        return WriteRoute::ThroughCopy;
+    return facts.appends ? WriteRoute::AtTheEnd : WriteRoute::Refused;
+}

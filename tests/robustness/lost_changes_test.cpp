@@ -1,0 +1,342 @@
+// Other programs at work on the file while writes run: a game that saves its own section between
+// first clicks (a line added, through a copy) and later ones (a value changed in place), with and
+// without a scanner that holds every changed file for a moment; a process that swaps the files a
+// write makes for links to someone else's files; writers ended in the middle of first clicks.
+// Seeded; each counts what was lost, harmed, left behind or falsely reported, and expects none.
+#include "app/system.h"
+#include "settings/settings.h"
+
+#include "process.h"
+#include "random_settings_file.h"
+#include "settings_file.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+uint32_t Seed()
+{
+    const char *seed = std::getenv("KASTRU_SEED");
+    return seed ? static_cast<uint32_t>(std::strtoul(seed, nullptr, 10)) : 1998;
+}
+
+std::string ResultOf(const char *path)
+{
+    const HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    char buffer[256] = {};
+    DWORD got = 0;
+    if (file != INVALID_HANDLE_VALUE) {
+        ReadFile(file, buffer, sizeof buffer - 1, &got, nullptr);
+        CloseHandle(file);
+    }
+    DeleteFileA(path);
+    return std::string(buffer, got);
+}
+
+// Takes the key's line out of the file, as a player editing it would, with writers kept out while
+// it does, so that no change of the game's is lost to the test itself.
+void TakeOutLine(const std::string &line)
+{
+    HANDLE file = INVALID_HANDLE_VALUE;
+    for (int tries = 0; tries < 1000 && file == INVALID_HANDLE_VALUE; ++tries) {
+        file = CreateFileA(settings_file::kPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            Sleep(1);
+    }
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << GetLastError();
+    std::string bytes(GetFileSize(file, nullptr), '\0');
+    DWORD got = 0;
+    ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr);
+    for (const char *value : {"0", "1"}) {
+        const size_t at = bytes.find(line + value + "\r\n");
+        if (at != std::string::npos)
+            bytes.erase(at, line.size() + 3);
+    }
+    SetFilePointer(file, 0, nullptr, FILE_BEGIN);
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    SetEndOfFile(file);
+    CloseHandle(file);
+}
+
+// What the profile reader finds for nosound, read held open as the dialog reads it.
+int StoredNosound()
+{
+    const SettingsReading reading;
+    return ReadSetting({kNosound.key, -1});
+}
+
+int StoredCounter()
+{
+    const SettingsReading reading;
+    return static_cast<int>(GetPrivateProfileIntA("Game", "counter", -1, settings_file::kPath));
+}
+
+class LostChanges : public SettingsFileTest {
+protected:
+    void SetUp() override
+    {
+        SettingsFileTest::SetUp();
+        std::printf("seed %u (KASTRU_SEED=n replays)\n", Seed());
+    }
+};
+
+// The game's writes that come back undone, and clicks reported saved that the file does not hold
+// or reported refused that it does: none, beside a game, and beside a game and a scanner.
+TEST_F(LostChanges, AGameSavingBesideFirstAndLaterClicksLosesNothing)
+{
+    const struct {
+        const char *what;
+        bool scanner;
+    } cases[] = {{"a game", false}, {"a game and a scanner", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        settings_file::Clear();
+        // The game's section after ours, so that a line added to ours moves the game's bytes.
+        settings_file::Write("[DirectX Errors]\r\nlanguage=0\r\n[Game]\r\ncounter=0\r\nname=" +
+                             std::string(2000, 'x') + "\r\n");
+        const std::string stop = "kastru-lost-stop-" + std::to_string(GetCurrentProcessId());
+        const HANDLE stopEvent = CreateEventA(nullptr, TRUE, FALSE, stop.c_str());
+        const char *gameResult = "c:\\kastru-game.txt";
+        const char *scanResult = "c:\\kastru-scan.txt";
+        const std::string worker = "\"" + BesideThisProgram("settings_worker.exe") + "\" ";
+        const Process game(worker + "game " + std::to_string(Seed()) + " " + stop + " " + gameResult);
+        std::unique_ptr<Process> scanner;
+        if (c.scanner)
+            scanner = std::make_unique<Process>(worker + "scan " + std::to_string(Seed()) + " " + stop + " " +
+                                                scanResult);
+        Sleep(200);
+
+        Random random(Seed() + (c.scanner ? 1 : 0));
+        const int clicks = 60;
+        int saved = 0;
+        int refused = 0;
+        int falseReports = 0;
+        int undoneByTheGame = 0;
+        int shown = -1;
+        for (int i = 0; i < clicks; ++i) {
+            const bool first = random.Percent(50);
+            if (first) {
+                ASSERT_NO_FATAL_FAILURE(TakeOutLine("nosound="));
+                shown = -1;
+            }
+            const int value = static_cast<int>(random.Below(2));
+            const int counterBefore = StoredCounter();
+            const WriteResult result = WriteSetting(kNosound, value);
+            const int stored = StoredNosound();
+            if (result) {
+                ++saved;
+                shown = value;
+            } else {
+                ++refused;
+            }
+            if (stored == shown)
+                continue;
+            // The game's profile writer reads the whole file and writes it back by its name: a click
+            // that lands in between is undone by the game, as any other writer's change would be.
+            // Only where the game did not write meanwhile is a wrong value the click's fault.
+            if (StoredCounter() != counterBefore) {
+                ++undoneByTheGame;
+            } else {
+                ++falseReports;
+                ADD_FAILURE() << "click " << i << (first ? " (first)" : "") << ": "
+                              << (result ? L"saved" : sys::ErrorText(result.error)) << ", the file holds "
+                              << stored;
+            }
+            shown = stored;
+            Sleep(random.Below(10));
+        }
+        SetEvent(stopEvent);
+        ASSERT_EQ(game.Wait(20000), 0u);
+        if (scanner) {
+            EXPECT_EQ(scanner->Wait(20000), 0u);
+        }
+        CloseHandle(stopEvent);
+        long gameWrites = -1;
+        long lost = -1;
+        long gameRefused = -1;
+        long last = -1;
+        std::sscanf(ResultOf(gameResult).c_str(), "%ld %ld %ld %ld", &gameWrites, &lost, &gameRefused, &last);
+        const int kept = static_cast<int>(GetPrivateProfileIntA("Game", "counter", -1, settings_file::kPath));
+        if (kept != last)
+            ++lost;
+        long opened = 0;
+        if (scanner)
+            std::sscanf(ResultOf(scanResult).c_str(), "%ld", &opened);
+        std::printf(
+            "%s: %d clicks (%d saved, %d refused, %d undone by the game's own write), %d false "
+            "reports; the game saved %ld times, %ld refused, %ld lost; the scanner opened %ld files\n",
+            c.what, clicks, saved, refused, undoneByTheGame, falseReports, gameWrites, gameRefused, lost,
+            opened);
+        EXPECT_EQ(lost, 0);
+        EXPECT_EQ(falseReports, 0);
+        EXPECT_GE(gameWrites, clicks) << "the game hardly wrote";
+        EXPECT_GE(saved, clicks / 2);
+    }
+}
+
+// A process that, at seeded moments, moves the files a write makes (its copy beside the file, the
+// proof in %TEMP%) away and puts links to someone else's files at their names: the write goes on or
+// fails, truly, and what the links lead to stays as it was.
+TEST_F(LostChanges, FilesTheWriteMadeSwappedForLinksHarmNothing)
+{
+    const std::string drive = UnixPath(L"c:\\");
+    wchar_t temporary[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temporary);
+    const std::string temp = UnixPath(temporary);
+    ASSERT_FALSE(drive.empty());
+    ASSERT_FALSE(temp.empty());
+    const std::string victims = drive + "/kastru-victims";
+    const char *done = "c:\\kastru-swap.done";
+    const auto shell = [&](const std::string &script) {
+        DeleteFileA(done);
+        ASSERT_TRUE(StartLinuxProgram("/bin/sh -c \"" + script + "; echo $swaps > '" + drive +
+                                      "/kastru-swap.done'\""));
+    };
+    const auto waitDone = [&] {
+        for (int tries = 0; tries < 1000 && GetFileAttributesA(done) == INVALID_FILE_ATTRIBUTES; ++tries)
+            Sleep(5);
+        Sleep(5);
+        return ResultOf(done);
+    };
+    shell("swaps=0; mkdir -p '" + victims + "'; for n in 0 1 2 3; do printf theirs > '" + victims +
+          "'/victim$n; done");
+    waitDone();
+    std::string names;
+    for (const char *n : {"0", "1", "2", "3"}) {
+        names += " '" + drive + "/dxerror." + n + ".new' '" + drive + "/dxerror." + n + ".old' '" + temp +
+                 "/kastru-proof." + n + ".tmp'";
+    }
+
+    Random random(Seed());
+    const std::string big =
+        "[DirectX Errors]\r\nlanguage=0\r\n[Game]\r\n" + std::string(400000, ';') + "\r\n";
+    const int rounds = 40;
+    long swaps = 0;
+    long linksInPlace = 0;
+    int falseReports = 0;
+    int saved = 0;
+    for (int i = 0; i < rounds; ++i) {
+        const bool first = random.Percent(50);
+        if (first || !settings_file::Exists())
+            settings_file::Write(big);
+        const int value = static_cast<int>(random.Below(2));
+        const int delayMs = static_cast<int>(random.Below(40));
+        const int before = StoredNosound();
+        shell("swaps=0; sleep 0." + std::to_string(1000 + delayMs).substr(1) + "; for f in" + names +
+              "; do if [ -f $f ] && [ ! -L $f ]; then mv -f $f $f.moved 2>/dev/null && ln -s '" + victims +
+              "'/victim$((swaps % 4)) $f && swaps=$((swaps + 1)); fi; done");
+        const WriteResult result = WriteSetting(kNosound, value);
+        long swapped = 0;
+        std::sscanf(waitDone().c_str(), "%ld", &swapped);
+        swaps += swapped;
+        const int stored = StoredNosound();
+        if (result ? stored != value : stored != before) {
+            ++falseReports;
+            ADD_FAILURE() << "round " << i << ": " << (result ? L"saved" : sys::ErrorText(result.error))
+                          << ", the file holds " << stored;
+        }
+        saved += result ? 1 : 0;
+        // A link that a swap got into the file's place, which only a Unix process can (see below),
+        // goes before the test writes the file again, through it.
+        shell("swaps=0; [ -L '" + drive + "/dxerror.ini' ] && rm -f '" + drive +
+              "/dxerror.ini' && swaps=1; for f in" + names +
+              "; do rm -f $f.moved; [ -L $f ] && rm -f $f; done");
+        long linked = 0;
+        std::sscanf(waitDone().c_str(), "%ld", &linked);
+        linksInPlace += linked;
+    }
+    shell("swaps=0; for n in 0 1 2 3; do grep -qx theirs '" + victims +
+          "'/victim$n || swaps=$((swaps + 1)); done");
+    long harmed = -1;
+    std::sscanf(waitDone().c_str(), "%ld", &harmed);
+    // Under Wine a rename goes by the name a file was opened by, and a Unix process is kept out by no
+    // sharing: a swap between the write's last check and its rename puts the link in the file's
+    // place. The write then reports the failure and puts the old file back from its second name,
+    // unless that was swapped too.
+    std::printf("%d writes (%d saved) while their files were swapped for links %ld times: %ld of 4 victims "
+                "harmed, %d false reports, %ld links left in the file's place\n",
+                rounds, saved, swaps, harmed, falseReports, linksInPlace);
+    EXPECT_EQ(harmed, 0);
+    EXPECT_EQ(falseReports, 0);
+    EXPECT_GT(swaps, 0) << "no swap met a write";
+    shell("swaps=0; rm -rf '" + victims + "'");
+    waitDone();
+}
+
+// The files that writes ended in the middle can leave, under the fixed names a write gives them.
+int Leftovers(std::string *names = nullptr)
+{
+    char temporary[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, temporary);
+    int found = 0;
+    for (const std::string &pattern : {std::string("c:\\dxerror.?.new"), std::string("c:\\dxerror.?.old"),
+                                       std::string(temporary) + "kastru-proof.?.tmp"}) {
+        WIN32_FIND_DATAA data;
+        const HANDLE search = FindFirstFileA(pattern.c_str(), &data);
+        if (search == INVALID_HANDLE_VALUE)
+            continue;
+        do {
+            ++found;
+            if (names)
+                *names += std::string(data.cFileName) + " ";
+        } while (FindNextFileA(search, &data));
+        FindClose(search);
+    }
+    return found;
+}
+
+// Writers ended at seeded moments of a first click (a line added through a copy beside the file)
+// and the later ones (in place, proved in %TEMP%): the file is whole, what they leave stays within
+// the fixed names, and the next write takes it all away.
+TEST_F(LostChanges, WritersEndedInTheMiddleLeaveBoundedLeftoversThatTheNextWriteRemoves)
+{
+    const std::string without =
+        "[DirectX Errors]\r\nlanguage=0\r\n[Game]\r\n" + std::string(1 << 20, ';') + "\r\n";
+    const std::string with0 =
+        "[DirectX Errors]\r\nlanguage=0\r\nnosound=0\r\n[Game]\r\n" + std::string(1 << 20, ';') + "\r\n";
+    std::string with1 = with0;
+    with1.replace(with1.find("nosound=0"), 9, "nosound=1");
+    Random random(Seed());
+    const int kills = 30;
+    int damaged = 0;
+    int mostLeft = 0;
+    int beyondBound = 0;
+    for (int round = 0; round < kills; ++round) {
+        settings_file::Write(without);
+        const std::string ready = "kastru-lost-ready-" + std::to_string(GetCurrentProcessId());
+        const HANDLE readyEvent = CreateEventA(nullptr, TRUE, FALSE, ready.c_str());
+        const Process writer("\"" + BesideThisProgram("settings_worker.exe") + "\" write nosound " + ready);
+        ASSERT_EQ(WaitForSingleObject(readyEvent, 20000), WAIT_OBJECT_0) << "the writer did not start";
+        CloseHandle(readyEvent);
+        Sleep(random.Below(60));
+        writer.Kill();
+        writer.Wait(5000);
+        const std::string now = settings_file::Read().value_or("<none>");
+        if (now != without && now != with0 && now != with1) {
+            ++damaged;
+            ADD_FAILURE() << "round " << round << ": the file is torn (" << now.size() << " bytes)";
+        }
+        const int left = Leftovers();
+        mostLeft = std::max(mostLeft, left);
+        beyondBound += left > 12;
+    }
+    const WriteResult last = WriteSetting(kNosound, 1);
+    ASSERT_TRUE(last) << sys::ErrorText(last.error);
+    std::string left;
+    const int afterAll = Leftovers(&left);
+    std::printf("%d writers ended in the middle: %d damaged files, at most %d files left behind, %d left "
+                "after the next write\n",
+                kills, damaged, mostLeft, afterAll);
+    EXPECT_EQ(damaged, 0);
+    EXPECT_EQ(beyondBound, 0);
+    EXPECT_EQ(afterAll, 0) << left;
+}
+
+} // namespace
