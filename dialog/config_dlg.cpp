@@ -337,12 +337,27 @@ bool CConfigDlg::StoreSetting(const Setting &setting, int value)
         ShowStored(result.stored);
     if (result)
         return true;
+    KeepFocusOffUncheckedLanguage();
     if (result.wantOfRights && sys::CouldStartAsAdministrator()) {
         OfferStartAsAdministrator(result.error, setting, value);
         return false;
     }
     ReportFault(IDS_WRITE_FAILED, result.error);
     return false;
+}
+
+// A report takes the focus and gives it back when it closes; a radio button that gets the focus
+// unchecked counts as clicked, and the refused language would be written, and refused, again.
+void CConfigDlg::KeepFocusOffUncheckedLanguage() const
+{
+    const HWND focus = ::GetFocus();
+    for (const int button : {IDC_LANG_GERMAN, IDC_LANG_ENGLISH}) {
+        const CWnd radio = GetDlgItem(button);
+        if (focus == radio.GetSafeHwnd() && radio.SendMessage(BM_GETCHECK) != BST_CHECKED) {
+            const int chosen = language != 0 ? IDC_LANG_ENGLISH : IDC_LANG_GERMAN;
+            SendMessage(WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(chosen).GetSafeHwnd()), TRUE);
+        }
+    }
 }
 
 // What the games read, which another program may change while the dialog is open; a hand-edited

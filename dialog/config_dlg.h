@@ -64,6 +64,7 @@ private:
     // reported to the player in the dialog's language, and false returned.
     bool StoreSetting(const Setting &setting, int value);
     void ShowStored(const StoredSettings &stored);
+    void KeepFocusOffUncheckedLanguage() const;
     // What went wrong (a base text number) in the dialog's language, then the reason.
     std::wstring FaultText(UINT text, DWORD error) const;
     // A box with that text.

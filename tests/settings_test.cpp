@@ -308,7 +308,11 @@ TEST_F(SettingsWrite, AChangeOfLengthKeepsTheFilesLinks)
 {
     const std::string drive = UnixPath(L"c:\\");
     ASSERT_FALSE(drive.empty());
-    const std::string elsewhere = LinuxOutput("mktemp -d");
+    // Out of the prefix but on its file system, where a second name of the file can stand (/tmp may
+    // be a file system of its own).
+    const std::string beside = LinuxOutput("realpath '" + drive + "/../..'");
+    ASSERT_FALSE(beside.empty());
+    const std::string elsewhere = LinuxOutput("mktemp -d -p '" + beside + "'");
     ASSERT_FALSE(elsewhere.empty());
     const std::string before = "[DirectX Errors]\r\nlanguage=0\r\n[Game]\r\nlevel=3\r\n";
     const std::string after = "[DirectX Errors]\r\nlanguage=0\r\nnosound=1\r\n[Game]\r\nlevel=3\r\n";
