@@ -39,8 +39,8 @@ std::string_view Arguments(std::string_view commandLine)
 
 std::wstring HandOverArguments(const Setting &setting, int value)
 {
-    const std::string_view key = setting.key;
-    if (SettingNamed(key) == std::size(kSettings) || (value != 0 && value != 1))
+    const std::string_view key = kSettings[static_cast<size_t>(setting.id)].key;
+    if (value != 0 && value != 1)
         std::abort();
     std::wstring arguments(kVerb.begin(), kVerb.end());
     arguments.append(key.begin(), key.end());

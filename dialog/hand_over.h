@@ -16,8 +16,8 @@ struct HandOver {
     int value;
 };
 
-// The arguments that carry a change, "/set KEY=VALUE", KEY one of kSettings' keys and VALUE 0 or
-// 1; a setting not in kSettings or another value is a wiring mistake and ends the program.
+// The arguments that carry a change, "/set KEY=VALUE", KEY the setting's key and VALUE 0 or 1;
+// another value is a wiring mistake and ends the program.
 std::wstring HandOverArguments(const Setting &setting, int value);
 
 // The change that a whole command line carries, its program's name first as Windows passes it: the

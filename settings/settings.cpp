@@ -55,7 +55,7 @@ using Bytes = std::string;
 // `path`.
 void ForgetCachedFile(const char *path)
 {
-    WritePrivateProfileStringA(nullptr, nullptr, nullptr, path);
+    ::WritePrivateProfileStringA(nullptr, nullptr, nullptr, path);
 }
 
 bool IsTransient(DWORD error)
@@ -67,19 +67,19 @@ bool IsTransient(DWORD error)
 // open, or until patience runs out; returns its last result.
 template <class Attempt> DWORD Retrying(std::initializer_list<DWORD> transient, Attempt attempt)
 {
-    const DWORD started = GetTickCount();
+    const DWORD started = ::GetTickCount();
     for (;;) {
         const DWORD error = attempt();
         if (std::find(transient.begin(), transient.end(), error) == transient.end() ||
-            GetTickCount() - started >= kPatienceMs)
+            ::GetTickCount() - started >= kPatienceMs)
             return error;
-        Sleep(kRetryMs);
+        ::Sleep(kRetryMs);
     }
 }
 
 DWORD ErrorOr(DWORD fallback)
 {
-    const DWORD error = GetLastError();
+    const DWORD error = ::GetLastError();
     return error != ERROR_SUCCESS ? error : fallback;
 }
 
@@ -101,7 +101,7 @@ public:
     void Close()
     {
         if (*this)
-            CloseHandle(handle_);
+            ::CloseHandle(handle_);
         handle_ = INVALID_HANDLE_VALUE;
     }
 
@@ -112,10 +112,10 @@ private:
 // A function that Windows 95, 98, ME or NT 4.0 lack, looked up where it is; null where it is not.
 template <class Function> Function Lookup(const char *module, const char *name)
 {
-    HMODULE loaded = GetModuleHandleA(module);
+    HMODULE loaded = ::GetModuleHandleA(module);
     if (!loaded)
-        loaded = LoadLibraryA(module);
-    return loaded ? reinterpret_cast<Function>(reinterpret_cast<void *>(GetProcAddress(loaded, name)))
+        loaded = ::LoadLibraryA(module);
+    return loaded ? reinterpret_cast<Function>(reinterpret_cast<void *>(::GetProcAddress(loaded, name)))
                   : nullptr;
 }
 
@@ -160,7 +160,7 @@ struct FileFacts {
 bool FactsOf(HANDLE file, FileFacts &facts)
 {
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!GetFileInformationByHandle(file, &info))
+    if (!::GetFileInformationByHandle(file, &info))
         return false;
     facts = {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow, info.nNumberOfLinks,
              info.dwFileAttributes};
@@ -191,13 +191,13 @@ bool ReachedDirectly(HANDLE file, const std::string &path)
 // Windows 9x refuses FILE_SHARE_DELETE, so no open here asks for it.
 HANDLE OpenForReading(const char *path)
 {
-    return CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    return ::CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 bool IsWindows9x()
 {
-    return (GetVersion() & 0x80000000) != 0;
+    return (::GetVersion() & 0x80000000) != 0;
 }
 
 // The file at `path`, opened as itself to be renamed or removed: only when it is the file `expected`
@@ -205,8 +205,8 @@ bool IsWindows9x()
 DWORD OpenMade(const std::string &path, const FileFacts *expected, const FileFacts *alsoSame, DWORD access,
                DWORD share, Handle &file)
 {
-    file = Handle(CreateFileA(path.c_str(), access, share, nullptr, OPEN_EXISTING,
-                              IsWindows9x() ? 0 : FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    file = Handle(::CreateFileA(path.c_str(), access, share, nullptr, OPEN_EXISTING,
+                                IsWindows9x() ? 0 : FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file)
         return ErrorOr(ERROR_FILE_NOT_FOUND);
     FileFacts facts;
@@ -228,7 +228,7 @@ bool RemoveMade(const std::string &path, const FileFacts *expected, const FileFa
 {
     const Native &native = Native::Get();
     if (!native.Present())
-        return DeleteFileA(path.c_str()) != 0;
+        return ::DeleteFileA(path.c_str()) != 0;
     Handle file;
     if (OpenMade(path, expected, alsoSame, DELETE | FILE_READ_ATTRIBUTES,
                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, file) != ERROR_SUCCESS)
@@ -248,7 +248,7 @@ void RemoveLeftovers(const std::string &folder, const MadeName &name, const File
 {
     for (size_t n = 0; n + 1 < sizeof kNameDigits; ++n) {
         const std::string path = MadePath(folder, name, n);
-        if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES)
+        if (::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES)
             RemoveMade(path, nullptr, settingsFile);
     }
 }
@@ -256,13 +256,13 @@ void RemoveLeftovers(const std::string &folder, const MadeName &name, const File
 DWORD ReadWhole(HANDLE file, Bytes &bytes)
 {
     bytes.clear();
-    const DWORD size = GetFileSize(file, nullptr);
+    const DWORD size = ::GetFileSize(file, nullptr);
     try {
         if (size != INVALID_FILE_SIZE)
             bytes.reserve(size);
         char buffer[65536];
         DWORD got = 0;
-        while (ReadFile(file, buffer, sizeof buffer, &got, nullptr)) {
+        while (::ReadFile(file, buffer, sizeof buffer, &got, nullptr)) {
             if (got == 0)
                 return ERROR_SUCCESS;
             bytes.append(buffer, got);
@@ -292,15 +292,15 @@ struct Edited {
 // full disk does under Wine: the rest, tried once more, then names the reason.
 DWORD WriteAt(HANDLE file, size_t offset, std::string_view bytes)
 {
-    if (SetFilePointer(file, static_cast<LONG>(offset), nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER &&
-        GetLastError() != NO_ERROR)
-        return GetLastError();
+    if (::SetFilePointer(file, static_cast<LONG>(offset), nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER &&
+        ::GetLastError() != NO_ERROR)
+        return ::GetLastError();
     DWORD written = 0;
-    if (!WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr))
+    if (!::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr))
         return ErrorOr(ERROR_WRITE_FAULT);
     DWORD rest = 0;
-    if (written != bytes.size() &&
-        !WriteFile(file, bytes.data() + written, static_cast<DWORD>(bytes.size() - written), &rest, nullptr))
+    if (written != bytes.size() && !::WriteFile(file, bytes.data() + written,
+                                                static_cast<DWORD>(bytes.size() - written), &rest, nullptr))
         return ErrorOr(ERROR_WRITE_FAULT);
     return written + rest == bytes.size() ? ERROR_SUCCESS : static_cast<DWORD>(ERROR_WRITE_FAULT);
 }
@@ -313,8 +313,8 @@ DWORD WriteEdited(HANDLE file, const Edited &edited)
             return error;
         at += part.size();
     }
-    return SetFilePointer(file, static_cast<LONG>(at), nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER &&
-                   SetEndOfFile(file)
+    return ::SetFilePointer(file, static_cast<LONG>(at), nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER &&
+                   ::SetEndOfFile(file)
                ? static_cast<DWORD>(ERROR_SUCCESS)
                : ErrorOr(ERROR_WRITE_FAULT);
 }
@@ -322,14 +322,14 @@ DWORD WriteEdited(HANDLE file, const Edited &edited)
 // Whether the file read from its start holds exactly `parts`, one after the other.
 bool Holds(HANDLE file, std::initializer_list<std::string_view> parts)
 {
-    if (SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER)
+    if (::SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER)
         return false;
     char buffer[65536];
     auto part = parts.begin();
     size_t at = 0;
     for (;;) {
         DWORD got = 0;
-        if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr))
+        if (!::ReadFile(file, buffer, sizeof buffer, &got, nullptr))
             return false;
         if (got == 0)
             break;
@@ -368,9 +368,9 @@ public:
         DWORD error = ERROR_FILE_EXISTS;
         for (size_t n = 0; n + 1 < sizeof kNameDigits; ++n) {
             const std::string path = MadePath(folder, name, n);
-            file_ = Handle(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW,
-                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+            file_ = Handle(::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr));
             if (file_ && FactsOf(file_.get(), facts_)) {
                 path_ = path;
                 return ERROR_SUCCESS;
@@ -418,8 +418,8 @@ public:
     // handle was to put there.
     bool Arrived(const std::string &target) const
     {
-        Handle file(CreateFileA(target.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                nullptr, OPEN_EXISTING, 0, nullptr));
+        Handle file(::CreateFileA(target.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, 0, nullptr));
         FileFacts facts;
         return file && FactsOf(file.get(), facts) && facts.SameFile(facts_) &&
                ReachedDirectly(file.get(), target);
@@ -463,15 +463,15 @@ private:
     // then sees its defaults) but never a part.
     DWORD MoveByName(const std::string &target, bool replace)
     {
-        if (!MoveFileExA(path_.c_str(), target.c_str(),
-                         (replace ? MOVEFILE_REPLACE_EXISTING : 0) | MOVEFILE_WRITE_THROUGH) &&
-            GetLastError() != ERROR_CALL_NOT_IMPLEMENTED)
-            return GetLastError();
-        if (GetFileAttributesA(path_.c_str()) != INVALID_FILE_ATTRIBUTES) {
-            if (replace && !DeleteFileA(target.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
-                return GetLastError();
-            if (!MoveFileA(path_.c_str(), target.c_str()))
-                return GetLastError();
+        if (!::MoveFileExA(path_.c_str(), target.c_str(),
+                           (replace ? MOVEFILE_REPLACE_EXISTING : 0) | MOVEFILE_WRITE_THROUGH) &&
+            ::GetLastError() != ERROR_CALL_NOT_IMPLEMENTED)
+            return ::GetLastError();
+        if (::GetFileAttributesA(path_.c_str()) != INVALID_FILE_ATTRIBUTES) {
+            if (replace && !::DeleteFileA(target.c_str()) && ::GetLastError() != ERROR_FILE_NOT_FOUND)
+                return ::GetLastError();
+            if (!::MoveFileA(path_.c_str(), target.c_str()))
+                return ::GetLastError();
         }
         path_.clear();
         return ERROR_SUCCESS;
@@ -496,8 +496,8 @@ private:
 DWORD Prove(const char *path, const Setting &set, int value, StoredSettings &stored)
 {
     for (size_t i = 0; i < std::size(kSettings); ++i) {
-        const bool isSet = std::strcmp(kSettings[i].key, set.key) == 0;
-        stored.values[i] = static_cast<int>(GetPrivateProfileIntA(
+        const bool isSet = kSettings[i].id == set.id;
+        stored.values[i] = static_cast<int>(::GetPrivateProfileIntA(
             kSettingsSection, kSettings[i].key, isSet ? 1 - value : kSettings[i].fallback, path));
     }
     ForgetCachedFile(path);
@@ -515,8 +515,8 @@ DWORD ProveIn(MadeFile &proof, const Edited &edited, const Setting &set, int val
     longAgo.wMonth = 5;
     longAgo.wDay = 7;
     FILETIME dated{};
-    if (error == ERROR_SUCCESS && SystemTimeToFileTime(&longAgo, &dated))
-        SetFileTime(proof.handle(), nullptr, nullptr, &dated);
+    if (error == ERROR_SUCCESS && ::SystemTimeToFileTime(&longAgo, &dated))
+        ::SetFileTime(proof.handle(), nullptr, nullptr, &dated);
     if (error == ERROR_SUCCESS)
         error = Prove(proof.path().c_str(), set, value, stored);
     // The reader opened the file by its name: what it read counts only if the name still leads to
@@ -530,8 +530,8 @@ DWORD ProveIn(MadeFile &proof, const Edited &edited, const Setting &set, int val
 void DateNow(HANDLE file)
 {
     FILETIME now{};
-    GetSystemTimeAsFileTime(&now);
-    SetFileTime(file, nullptr, nullptr, &now);
+    ::GetSystemTimeAsFileTime(&now);
+    ::SetFileTime(file, nullptr, nullptr, &now);
 }
 
 // The old file's access rights go to the copy on Windows NT, when both have the same owner: another
@@ -572,13 +572,13 @@ void KeepRights(const std::string &from, const std::string &to)
 // that was ended while it held the mutex leaves it abandoned, which is as good as free.
 class WriterLock {
 public:
-    WriterLock() : mutex_(CreateMutexA(nullptr, FALSE, kWriterMutex))
+    WriterLock() : mutex_(::CreateMutexA(nullptr, FALSE, kWriterMutex))
     {
         if (!mutex_) {
-            error_ = GetLastError();
+            error_ = ::GetLastError();
             return;
         }
-        const DWORD waited = WaitForSingleObject(mutex_.get(), 10 * kPatienceMs);
+        const DWORD waited = ::WaitForSingleObject(mutex_.get(), 10 * kPatienceMs);
         owned_ = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
         if (!owned_)
             error_ = waited == WAIT_TIMEOUT ? static_cast<DWORD>(ERROR_TIMEOUT) : ErrorOr(ERROR_TIMEOUT);
@@ -586,7 +586,7 @@ public:
     ~WriterLock()
     {
         if (owned_)
-            ReleaseMutex(mutex_.get());
+            ::ReleaseMutex(mutex_.get());
     }
     WriterLock(const WriterLock &) = delete;
     WriterLock &operator=(const WriterLock &) = delete;
@@ -623,9 +623,9 @@ struct Current {
 DWORD OpenHeld(Current &current)
 {
     return Retrying({ERROR_SHARING_VIOLATION, ERROR_LOCK_VIOLATION}, [&] {
-        current.file = Handle(CreateFileA(kSettingsPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
-                                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-        return current.file ? static_cast<DWORD>(ERROR_SUCCESS) : GetLastError();
+        current.file = Handle(::CreateFileA(kSettingsPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        return current.file ? static_cast<DWORD>(ERROR_SUCCESS) : ::GetLastError();
     });
 }
 
@@ -634,7 +634,7 @@ DWORD OpenHeld(Current &current)
 std::string TemporaryFolder()
 {
     char folder[MAX_PATH + 1] = {};
-    const DWORD length = GetTempPathA(sizeof folder, folder);
+    const DWORD length = ::GetTempPathA(sizeof folder, folder);
     if (length == 0 || length >= sizeof folder)
         return {};
     using LongPathName = DWORD(WINAPI *)(LPCSTR, LPSTR, DWORD);
@@ -650,9 +650,9 @@ void RemoveAllLeftovers()
 {
     FileFacts facts;
     std::string folder = kSettingsFolder;
-    Handle look(CreateFileA(kSettingsPath, 0,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | (IsWindows9x() ? 0 : FILE_SHARE_DELETE),
-                            nullptr, OPEN_EXISTING, 0, nullptr));
+    Handle look(::CreateFileA(kSettingsPath, 0,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | (IsWindows9x() ? 0 : FILE_SHARE_DELETE),
+                              nullptr, OPEN_EXISTING, 0, nullptr));
     const bool known = look && FactsOf(look.get(), facts);
     if (const std::string final = look ? FinalPath(look.get()) : std::string(); !final.empty())
         folder = final.substr(0, final.find_last_of('\\') + 1);
@@ -666,9 +666,10 @@ void RemoveAllLeftovers()
 DWORD OpenCurrent(Current &current, WriteResult &result)
 {
     RemoveAllLeftovers();
-    current.attributes = GetFileAttributesA(kSettingsPath);
+    current.attributes = ::GetFileAttributesA(kSettingsPath);
     if (current.attributes == INVALID_FILE_ATTRIBUTES)
-        return GetLastError() == ERROR_FILE_NOT_FOUND ? static_cast<DWORD>(ERROR_SUCCESS) : GetLastError();
+        return ::GetLastError() == ERROR_FILE_NOT_FOUND ? static_cast<DWORD>(ERROR_SUCCESS)
+                                                        : ::GetLastError();
     // Under Wine a program with root's rights could write a read-only file; Windows refuses, and
     // so does this program: the player made it read-only to keep it as it is.
     if (current.attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))
@@ -685,7 +686,7 @@ DWORD OpenCurrent(Current &current, WriteResult &result)
     if (const std::string final = FinalPath(current.file.get()); !final.empty())
         current.realPath = final;
     DWORD high = 0;
-    const DWORD size = GetFileSize(current.file.get(), &high);
+    const DWORD size = ::GetFileSize(current.file.get(), &high);
     if (high != 0 || (size != INVALID_FILE_SIZE && size > kLargestFile))
         return ERROR_NOT_ENOUGH_MEMORY;
     return ReadWhole(current.file.get(), current.bytes);
@@ -707,16 +708,16 @@ DWORD ChangeInPlace(Current &current, const KeyEdit &edit)
         rest.append(edited.bytes).append(edited.tail);
         if (const DWORD error = WriteAt(current.file.get(), edit.offset, rest); error != ERROR_SUCCESS)
             return error;
-        return SetFilePointer(current.file.get(), static_cast<LONG>(edited.size()), nullptr, FILE_BEGIN) !=
+        return ::SetFilePointer(current.file.get(), static_cast<LONG>(edited.size()), nullptr, FILE_BEGIN) !=
                            INVALID_SET_FILE_POINTER &&
-                       SetEndOfFile(current.file.get())
+                       ::SetEndOfFile(current.file.get())
                    ? static_cast<DWORD>(ERROR_SUCCESS)
                    : ErrorOr(ERROR_WRITE_FAULT);
     }
     const DWORD error = WriteAt(current.file.get(), edit.offset, edit.bytes);
     if (error != ERROR_SUCCESS && edit.AppendsTo(current.bytes.size())) {
-        SetFilePointer(current.file.get(), static_cast<LONG>(current.bytes.size()), nullptr, FILE_BEGIN);
-        SetEndOfFile(current.file.get());
+        ::SetFilePointer(current.file.get(), static_cast<LONG>(current.bytes.size()), nullptr, FILE_BEGIN);
+        ::SetEndOfFile(current.file.get());
     }
     return error;
 }
@@ -752,7 +753,7 @@ bool OldFileKept(MadeFile &old, const Current &current, Bytes &changed)
         return true;
     if (Holds(old.handle(), {current.Held()}))
         return true;
-    SetFilePointer(old.handle(), 0, nullptr, FILE_BEGIN);
+    ::SetFilePointer(old.handle(), 0, nullptr, FILE_BEGIN);
     return ReadWhole(old.handle(), changed) != ERROR_SUCCESS;
 }
 
@@ -779,16 +780,16 @@ DWORD ChangeThroughCopy(Current &current, const KeyEdit &edit, const Setting &se
     if (current.exists())
         KeepRights(current.realPath, copy.path());
     error = ProveIn(copy, edited, set, value, result.stored);
-    if (error == ERROR_SUCCESS && !FlushFileBuffers(copy.handle()))
-        error = GetLastError();
+    if (error == ERROR_SUCCESS && !::FlushFileBuffers(copy.handle()))
+        error = ::GetLastError();
     if (error != ERROR_SUCCESS)
         return error;
     DateNow(copy.handle());
     copy.Close();
     // The copy carries the old file's attributes into its place.
     if (current.exists() && (current.attributes & ~FILE_ATTRIBUTE_NORMAL) &&
-        !SetFileAttributesA(copy.path().c_str(), current.attributes))
-        return GetLastError();
+        !::SetFileAttributesA(copy.path().c_str(), current.attributes))
+        return ::GetLastError();
     MadeFile old;
     if (current.exists())
         old.Link(folder, kOldName, current.realPath, current.file.get());
@@ -798,28 +799,28 @@ DWORD ChangeThroughCopy(Current &current, const KeyEdit &edit, const Setting &se
     const std::string ntName = "\\??\\" + current.realPath;
     std::wstring ntTarget(ntName.size(), L'\0');
     ntTarget.resize(
-        static_cast<size_t>(MultiByteToWideChar(CP_ACP, 0, ntName.data(), static_cast<int>(ntName.size()),
-                                                ntTarget.data(), static_cast<int>(ntTarget.size()))));
-    const DWORD started = GetTickCount();
+        static_cast<size_t>(::MultiByteToWideChar(CP_ACP, 0, ntName.data(), static_cast<int>(ntName.size()),
+                                                  ntTarget.data(), static_cast<int>(ntTarget.size()))));
+    const DWORD started = ::GetTickCount();
     for (;;) {
         error = copy.Prepare({edited.head, edited.bytes, edited.tail});
         if (error == ERROR_SUCCESS) {
             // Not to be preempted between letting go of the file and the rename, where another
             // program's write would go to the old file.
-            const HANDLE thread = GetCurrentThread();
-            const int priority = GetThreadPriority(thread);
-            SetThreadPriority(thread, THREAD_PRIORITY_TIME_CRITICAL);
+            const HANDLE thread = ::GetCurrentThread();
+            const int priority = ::GetThreadPriority(thread);
+            ::SetThreadPriority(thread, THREAD_PRIORITY_TIME_CRITICAL);
             current.file.Close();
             error = copy.Commit(ntTarget, current.realPath, current.exists());
-            SetThreadPriority(thread, priority);
+            ::SetThreadPriority(thread, priority);
         }
-        if (error == ERROR_SUCCESS || !IsTransient(error) || GetTickCount() - started >= kPatienceMs)
+        if (error == ERROR_SUCCESS || !IsTransient(error) || ::GetTickCount() - started >= kPatienceMs)
             break;
-        Sleep(kRetryMs);
+        ::Sleep(kRetryMs);
         if (current.file)
             continue;
         if (!current.exists()) {
-            if (GetFileAttributesA(kSettingsPath) != INVALID_FILE_ATTRIBUTES)
+            if (::GetFileAttributesA(kSettingsPath) != INVALID_FILE_ATTRIBUTES)
                 return kChangedMeanwhile;
             continue;
         }
@@ -917,19 +918,10 @@ DWORD WriteLocked(const Setting &set, int value, WriteResult &result)
 
 } // namespace
 
-int StoredSettings::operator[](const Setting &setting) const
-{
-    for (size_t i = 0; i < std::size(kSettings); ++i) {
-        if (std::strcmp(kSettings[i].key, setting.key) == 0)
-            return values[i];
-    }
-    std::abort();
-}
-
 int ReadSetting(const Setting &setting)
 {
     return static_cast<int>(
-        GetPrivateProfileIntA(kSettingsSection, setting.key, setting.fallback, kSettingsPath));
+        ::GetPrivateProfileIntA(kSettingsSection, setting.key, setting.fallback, kSettingsPath));
 }
 
 StoredSettings ReadSettings()
@@ -944,7 +936,7 @@ SettingsReading::SettingsReading()
 {
     error_ = Retrying({ERROR_SHARING_VIOLATION, ERROR_LOCK_VIOLATION}, [this] {
         file_ = OpenForReading(kSettingsPath);
-        return file_ != INVALID_HANDLE_VALUE ? static_cast<DWORD>(ERROR_SUCCESS) : GetLastError();
+        return file_ != INVALID_HANDLE_VALUE ? static_cast<DWORD>(ERROR_SUCCESS) : ::GetLastError();
     });
     if (error_ == ERROR_FILE_NOT_FOUND || error_ == ERROR_PATH_NOT_FOUND)
         error_ = ERROR_SUCCESS;
@@ -953,7 +945,7 @@ SettingsReading::SettingsReading()
 SettingsReading::~SettingsReading()
 {
     if (file_ != INVALID_HANDLE_VALUE)
-        CloseHandle(file_);
+        ::CloseHandle(file_);
 }
 
 WriteResult WriteSetting(const Setting &setting, int value)
@@ -988,14 +980,14 @@ void RemoveSettingsFile()
         const Handle file(OpenForReading(kSettingsPath));
         const std::string final = file ? FinalPath(file.get()) : std::string();
         if (!final.empty() && !ReachedDirectly(file.get(), kSettingsPath) &&
-            !(GetFileAttributesA(kSettingsPath) & FILE_ATTRIBUTE_REPARSE_POINT) &&
+            !(::GetFileAttributesA(kSettingsPath) & FILE_ATTRIBUTE_REPARSE_POINT) &&
             (final.size() < 3 || lstrcmpiA(final.substr(0, 3).c_str(), kSettingsFolder) != 0))
             CFileException::ThrowOsError(ERROR_ACCESS_DENIED);
     }
-    if (!DeleteFileA(kSettingsPath))
-        CFileException::ThrowOsError(GetLastError());
+    if (!::DeleteFileA(kSettingsPath))
+        CFileException::ThrowOsError(::GetLastError());
     // Under Wine the file goes when its last handle closes, and a directory that refuses then is
     // not reported: the deletion succeeds and the file stays.
-    if (GetFileAttributesA(kSettingsPath) != INVALID_FILE_ATTRIBUTES)
+    if (::GetFileAttributesA(kSettingsPath) != INVALID_FILE_ATTRIBUTES)
         CFileException::ThrowOsError(ERROR_ACCESS_DENIED);
 }

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <iterator>
 #include <string>
 
@@ -10,26 +11,39 @@ inline constexpr char kSettingsPath[] = "c:\\dxerror.ini";
 inline constexpr char kSettingsSection[] = "DirectX Errors";
 
 // The five keys of the section and what each reads as while the file does not hold it.
+// Each is known by its place in kSettings, named here once.
+enum class SettingId : unsigned char { language, highspeed, pagesync, nosound, trailbug, count };
+
 struct Setting {
+    SettingId id;
     const char *key;
     int fallback;
 };
-inline constexpr Setting kLanguage{"language", 1};
-inline constexpr Setting kHighspeed{"highspeed", 1};
-inline constexpr Setting kPagesync{"pagesync", 0};
-inline constexpr Setting kNosound{"nosound", 0};
-inline constexpr Setting kTrailbug{"trailbug", 0};
+inline constexpr Setting kLanguage{SettingId::language, "language", 1};
+inline constexpr Setting kHighspeed{SettingId::highspeed, "highspeed", 1};
+inline constexpr Setting kPagesync{SettingId::pagesync, "pagesync", 0};
+inline constexpr Setting kNosound{SettingId::nosound, "nosound", 0};
+inline constexpr Setting kTrailbug{SettingId::trailbug, "trailbug", 0};
 
-// All five, in one table.
+// All five, in one table, each at the place its id names.
 inline constexpr Setting kSettings[] = {kLanguage, kHighspeed, kPagesync, kNosound, kTrailbug};
+static_assert(
+    [] {
+        if (std::size(kSettings) != static_cast<size_t>(SettingId::count))
+            return false;
+        for (size_t i = 0; i < std::size(kSettings); ++i)
+            if (static_cast<size_t>(kSettings[i].id) != i)
+                return false;
+        return true;
+    }(),
+    "every setting stands in kSettings, at the place its id names");
 
 // What a profile reader, and so a game, reads for each of the five settings from one state of the
 // file, in the order of kSettings.
 struct StoredSettings {
     int values[std::size(kSettings)] = {};
 
-    // The value of one of kSettings; any other setting is a wiring mistake and ends the program.
-    int operator[](const Setting &setting) const;
+    int operator[](const Setting &setting) const { return values[static_cast<size_t>(setting.id)]; }
 };
 
 // Set in a WriteResult's error when the file's text is of a form in which the one key cannot be
