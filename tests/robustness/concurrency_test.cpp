@@ -175,7 +175,7 @@ TEST_F(Concurrency, AGameReadingAllTheWhileMissesNoKey)
     for (int i = 0; i < writes; ++i) {
         const int value = i % 2 ? 0 : 1;
         const WriteResult written = WriteSetting(kPagesync, value);
-        const int now = ReadSetting({kPagesync.key, -1});
+        const int now = ReadSetting({kPagesync.id, kPagesync.key, -1});
         if (!written || now != value) {
             ++falseReports;
             ADD_FAILURE() << "write " << i << " reported " << (written ? "saved" : "failed")
@@ -225,7 +225,7 @@ TEST_F(Concurrency, AProgramThatOpensEveryChangedFileForAMomentFailsNoWrite)
         const SettingsReading reading;
         ASSERT_EQ(reading.error(), static_cast<DWORD>(ERROR_SUCCESS))
             << "write " << i << ": the file stayed held";
-        if (!written || ReadSetting({kNosound.key, -1}) != i % 2) {
+        if (!written || ReadSetting({kNosound.id, kNosound.key, -1}) != i % 2) {
             ++failed;
             ADD_FAILURE() << "write " << i << ": "
                           << (written ? L"the file does not hold it" : sys::ErrorText(written.error));
@@ -263,7 +263,7 @@ TEST_F(Concurrency, TwoWritersLoseNothing)
         std::sscanf(ResultOf(results[i]).c_str(), "%d %d", &failed[i], &last[i]);
     int lost = 0;
     for (int i = 0; i < 2; ++i) {
-        const int now = ReadSetting({keys[i], -1});
+        const int now = static_cast<int>(GetPrivateProfileIntA(kSettingsSection, keys[i], -1, kSettingsPath));
         lost += now != last[i];
         EXPECT_EQ(now, last[i]) << keys[i] << ": the last write was lost";
         EXPECT_EQ(failed[i], 0) << keys[i] << ": writes failed";

@@ -10,8 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -101,7 +104,10 @@ TEST_F(DiskFull, AWriteLandsWholeOrLeavesEveryByte)
         const char *value = random.Percent(50) ? "1" : "0";
         const int failuresBefore = FailuresSoFar();
         const ProfileView before = ProfileView::Read();
-        const WriteResult result = WriteSetting({key, 0}, std::atoi(value));
+        const Setting &setting =
+            *std::find_if(std::begin(kSettings), std::end(kSettings),
+                          [&](const Setting &s) { return std::strcmp(s.key, key) == 0; });
+        const WriteResult result = WriteSetting(setting, std::atoi(value));
         if (result) {
             ++landed;
             ExpectOnlyKeyChanged(before, ProfileView::Read(), key, value);

@@ -69,7 +69,7 @@ void TakeOutLine(const std::string &line)
 int StoredNosound()
 {
     const SettingsReading reading;
-    return ReadSetting({kNosound.key, -1});
+    return ReadSetting({kNosound.id, kNosound.key, -1});
 }
 
 int StoredCounter()

@@ -21,6 +21,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <random>
 #include <string>
@@ -44,8 +45,20 @@ bool PutResult(const char *path, const std::string &text)
     return ok && written == text.size();
 }
 
+// One of the five, named on the command line; none for another name.
+const Setting *SettingNamed(const char *key)
+{
+    for (const Setting &setting : kSettings)
+        if (std::strcmp(setting.key, key) == 0)
+            return &setting;
+    return nullptr;
+}
+
 int WriteForever(const char *key, const char *readyName)
 {
+    const Setting *setting = SettingNamed(key);
+    if (!setting)
+        return 2;
     const std::string name = "kastru-worker-" + std::to_string(GetCurrentProcessId());
     const HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
                                               sizeof(WriteCounts), name.c_str());
@@ -55,9 +68,9 @@ int WriteForever(const char *key, const char *readyName)
     if (!counts || !ready)
         return 2;
     SetEvent(ready);
-    for (int value = ReadSetting({key, 0}) != 0 ? 0 : 1;; value = 1 - value) {
+    for (int value = ReadSetting(*setting) != 0 ? 0 : 1;; value = 1 - value) {
         InterlockedIncrement(&counts->begun);
-        const WriteResult result = WriteSetting({key, 0}, value);
+        const WriteResult result = WriteSetting(*setting, value);
         InterlockedIncrement(&counts->ended);
         if (!result)
             return 3;
@@ -66,11 +79,14 @@ int WriteForever(const char *key, const char *readyName)
 
 int WriteSome(const char *key, int count, const char *resultPath)
 {
+    const Setting *setting = SettingNamed(key);
+    if (!setting)
+        return 2;
     int failed = 0;
-    int value = ReadSetting({key, 0}) != 0 ? 1 : 0;
+    int value = ReadSetting(*setting) != 0 ? 1 : 0;
     for (int i = 0; i < count; ++i) {
         value = 1 - value;
-        if (!WriteSetting({key, 0}, value)) {
+        if (!WriteSetting(*setting, value)) {
             ++failed;
             value = 1 - value;
         }
