@@ -535,9 +535,11 @@ void DateNow(HANDLE file)
 }
 
 // The old file's access rights go to the copy on Windows NT, when both have the same owner: another
-// owner's rights could lock the program's own copy out. Not under Wine, whose rights stand for a
-// file's Unix permissions and come back from a copy as others (640 as 770); nor on Windows 9x, which
-// has none. advapi32 is looked up, as Windows 9x has only stubs of these.
+// owner's rights could lock the program's own copy out. Not under Wine: the rights it shows leave out
+// the group's and the execute bits (600, 640 and 660 look alike), and rights set on a file give the
+// group what they give the owner, so the copy would get more than the file allowed (640 as 770); it
+// keeps the mode of a new file. Nor on Windows 9x, which has none. advapi32 is looked up, as
+// Windows 9x has only stubs of these.
 void KeepRights(const std::string &from, const std::string &to)
 {
     using GetSecurity = BOOL(WINAPI *)(LPCSTR, SECURITY_INFORMATION, PSECURITY_DESCRIPTOR, DWORD, LPDWORD);

@@ -352,6 +352,44 @@ TEST_F(SettingsWrite, AChangeOfLengthKeepsTheFilesLinks)
     LinuxOutput("rm -rf '" + elsewhere + "'");
 }
 
+// Under Wine a change of length gives the copy the mode and owner that Wine gives any new file. The
+// rights Wine shows hide the group's and the execute bits (600, 640 and 660 look alike), and rights
+// set on a file give the group what they give the owner: applied to the copy, 600 would become 770.
+TEST_F(SettingsWrite, AChangeOfLengthUnderWineGivesTheCopyTheModeAndOwnerOfANewFile)
+{
+    const std::string drive = UnixPath(L"c:\\");
+    ASSERT_FALSE(drive.empty());
+    const std::string file = drive + "/dxerror.ini";
+    PutText("c:\\kastru-new.ini", "");
+    const std::string asNew = LinuxOutput("stat -c '%a %u:%g' '" + drive + "/kastru-new.ini'");
+    DeleteFileA("c:\\kastru-new.ini");
+    ASSERT_FALSE(asNew.empty());
+    const bool asRoot = LinuxOutput("id -u") == "0";
+    const struct {
+        const char *mode;
+        // Another Unix user's file, where only root may make it so; empty for Wine's own user.
+        const char *owner;
+    } cases[] = {{"600", ""}, {"640", ""}, {"644", ""}, {"660", ""},
+                 {"664", ""}, {"666", ""}, {"755", ""}, {"660", "65534:65534"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + " " + c.owner);
+        if (*c.owner && !asRoot)
+            continue;
+        settings_file::Clear();
+        settings_file::Write("[DirectX Errors]\r\nlanguage=0\r\n");
+        const std::string owned = *c.owner ? " && chown " + std::string(c.owner) + " '" + file + "'" : "";
+        ASSERT_EQ(LinuxOutput("chmod " + std::string(c.mode) + " '" + file + "'" + owned +
+                              " && stat -c %a '" + file + "'"),
+                  c.mode);
+
+        const WriteResult result = WriteSetting(kNosound, 1);
+        ASSERT_TRUE(result) << sys::ErrorText(result.error);
+        EXPECT_EQ(settings_file::Read(), "[DirectX Errors]\r\nlanguage=0\r\nnosound=1\r\n");
+        EXPECT_EQ(LinuxOutput("stat -c '%a %u:%g' '" + file + "'"), asNew);
+        EXPECT_EQ(CopiesBeside(), std::vector<std::string>{});
+    }
+}
+
 // A change the file can take in place lands wherever %TEMP% points, as the proof then goes beside
 // the file; a change of length goes through a copy beside the file and needs no %TEMP% either.
 TEST_F(SettingsWrite, ChangesLandWhatever_TEMP_Is)
