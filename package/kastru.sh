@@ -17,9 +17,11 @@
 # carries the sizes in its name, as on Windows. A value of ours that points at a file since gone (a
 # Lutris runner updated or removed) is pointed anew. The bitmap font has no size above that of
 # 144 DPI, so at a larger scale the dialog stays as small. From 180 DPI on "MS Sans Serif" is pointed
-# at Wine's Tahoma, which scales; not below, where Tahoma's widths, rounded to the dialog's units,
-# cut a line of the dialog's longest text at 168 DPI. Each step prints the command that undoes it,
-# for this prefix and this Wine.
+# at Wine's Tahoma, which scales. Below that Tahoma's widths, rounded to the dialog's units, cut a
+# line of the dialog's longest text, so from 168 DPI on it is pointed at a scalable face of the
+# system whose widths round up: Liberation Sans (which Debian's Wine recommends), else DejaVu Sans
+# up to the scale where it too cuts that line. Each step prints the command that undoes it, for this
+# prefix and this Wine.
 set -eu
 
 WINE=${WINE:-wine}
@@ -166,12 +168,24 @@ display_dpi() {
     esac
 }
 
-# Whether this Wine finds a font "MS Sans Serif" of its own, as its font trace tells while it starts a
-# program; a Wine whose trace says nothing is taken to find none. The trace is read to its end, so
-# that the program is not ended halfway by a closed pipe.
+# What this Wine's font trace says while it starts a program: each face it loads, with its family and
+# its file. Whoever reads it reads it to its end, so that the program is not ended halfway by a closed
+# pipe.
+font_trace() {
+    WINEDEBUG=+font "$WINE" reg query "$fonts_key" /v "$bitmap_value" 2>&1 >/dev/null </dev/null
+}
+
+# Whether this Wine finds a font "MS Sans Serif" of its own; a Wine whose trace says nothing is taken
+# to find none.
 finds_own_font() {
-    WINEDEBUG=+font "$WINE" reg query "$fonts_key" /v "$bitmap_value" 2>&1 >/dev/null </dev/null |
-        grep 'in family L"MS Sans Serif" from' >/dev/null
+    font_trace | grep 'in family L"MS Sans Serif" from' >/dev/null
+}
+
+# The prefix's name (Z:\...) of the file of a family's regular face, whose name is the family's, where
+# this Wine finds one.
+face_file() {
+    font_trace | sed -n 's/.*Adding face L"'"$1"'" in family L"'"$1"'" from L"[\\?]*\(.*\)"$/\1/p' |
+        sed -n '1{s/\\\\/\\/g;p}' | grep .
 }
 
 # The prefix's name of a file of this Wine's fonts: Z:\... where drive Z: is the root, as in a new
@@ -203,21 +217,21 @@ bitmap_font_step() {
     fi
 }
 
+# Points "MS Sans Serif" at a scalable family, at the scale $1: $2 with its file $3.
 large_font_step() {
     current=$(registry_value "$fonts_key" 'MS Sans Serif')
     substitute=$(registry_value "$substitutes_key" 'MS Sans Serif')
     bitmap=$(registry_value "$fonts_key" "$bitmap_value")
-    path=$(wine_font tahoma.ttf) || return 0
-    [ "$current" = "$path" ] && [ "$substitute" = Tahoma ] && [ -z "$bitmap" ] && return 0
+    [ "$current" = "$3" ] && [ "$substitute" = "$2" ] && [ -z "$bitmap" ] && return 0
     # A bitmap "MS Sans Serif" of the earlier step would be taken before the substitute.
     undo_bitmap=
     if [ -n "$bitmap" ]; then
         "$WINE" reg delete "$fonts_key" /v "$bitmap_value" /f </dev/null >/dev/null
         undo_bitmap="  $(wine_command reg add "$fonts_key" /v "$bitmap_value" /d "$bitmap" /f) &&"
     fi
-    "$WINE" reg add "$fonts_key" /v 'MS Sans Serif' /d "$path" /f </dev/null >/dev/null
-    "$WINE" reg add "$substitutes_key" /v 'MS Sans Serif' /d Tahoma /f </dev/null >/dev/null
-    say "Wine prefix $WINEPREFIX, at $1 DPI: \"MS Sans Serif\" is now Wine's Tahoma $path, which grows with" \
+    "$WINE" reg add "$fonts_key" /v 'MS Sans Serif' /d "$3" /f </dev/null >/dev/null
+    "$WINE" reg add "$substitutes_key" /v 'MS Sans Serif' /d "$2" /f </dev/null >/dev/null
+    say "Wine prefix $WINEPREFIX, at $1 DPI: \"MS Sans Serif\" is now $2 $3, which grows with" \
         "the scale. Undo it with" ${undo_bitmap:+"$undo_bitmap"} \
         "  $(wine_command reg add "$fonts_key" /v 'MS Sans Serif' /d "${current:-sserife.fon}" /f) &&" \
         "  $(wine_command reg delete "$substitutes_key" /v 'MS Sans Serif' /f)"
@@ -226,7 +240,12 @@ large_font_step() {
 font_step() {
     dpi=$(display_dpi)
     if [ "$dpi" -ge 180 ]; then
-        large_font_step "$dpi"
+        path=$(wine_font tahoma.ttf) || return 0
+        large_font_step "$dpi" Tahoma "$path"
+    elif [ "$dpi" -ge 168 ] && path=$(face_file 'Liberation Sans'); then
+        large_font_step "$dpi" 'Liberation Sans' "$path"
+    elif [ "$dpi" -ge 168 ] && [ "$dpi" -le 175 ] && path=$(face_file 'DejaVu Sans'); then
+        large_font_step "$dpi" 'DejaVu Sans' "$path"
     else
         bitmap_font_step
     fi

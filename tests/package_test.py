@@ -42,7 +42,8 @@ LUTRIS_TIME, PROTON_TIME = 1700000000, 1690000000
 
 # A Wine build: notes how it was called, answers the font step's questions as Wine does: a
 # registry value from the prefix's file "values" (key TAB name TAB data), where it has one; the font trace
-# names an "MS Sans Serif" of its own where the Wine's folder holds "finds-own-font".
+# names an "MS Sans Serif" of its own where the Wine's folder holds "finds-own-font", and the faces of
+# the system that its file "faces" holds, as Wine traces them.
 STAND_IN_WINE = r"""#!/bin/sh
 here=$(dirname "$0")
 printf '%s\t%s\n' "$WINEPREFIX" "$*" >>"$here/calls"
@@ -50,7 +51,8 @@ case "$1 $2" in
 "reg query")
     case ${WINEDEBUG:-} in *+font*)
         [ -f "$here/finds-own-font" ] &&
-            echo 'trace:font:insert_face_in_family_list Adding face in family L"MS Sans Serif" from L"x"' >&2 ;;
+            echo 'trace:font:insert_face_in_family_list Adding face in family L"MS Sans Serif" from L"x"' >&2
+        [ -f "$here/faces" ] && cat "$here/faces" >&2 ;;
     esac
     data=$(key=$3 name=$5 awk -F '\t' '$1 == ENVIRON["key"] && $2 == ENVIRON["name"] { print $3 }' \
         "$WINEPREFIX/values" 2>/dev/null)
@@ -262,7 +264,18 @@ class Package(unittest.TestCase):
         substitutes = SUBSTITUTES_KEY
         bitmap, tahoma = wine.font("sserife.fon"), wine.font("tahoma.ttf")
         step = f"reg add {FONTS_KEY} /v {BITMAP_VALUE} /d {bitmap} /f"
-        for name, values, own_font, steps, said, undone in (
+        liberation = r"Z:\usr\share\fonts\truetype\liberation\LiberationSans-Regular.ttf"
+        dejavu = r"Z:\usr\share\fonts\truetype\dejavu\DejaVuSans.ttf"
+        both, dejavu_only = {"Liberation Sans": liberation, "DejaVu Sans": dejavu}, {"DejaVu Sans": dejavu}
+
+        def scalable(dpi, family, path):
+            return ({(DESKTOP_KEY, "LogPixels"): hex(dpi), (FONTS_KEY, "MS Sans Serif"): "sseriff.fon"}, True,
+                    [f"reg add {FONTS_KEY} /v MS Sans Serif /d {path} /f",
+                     f"reg add {substitutes} /v MS Sans Serif /d {family} /f"], f"at {dpi} DPI",
+                    [f"reg add {FONTS_KEY} /v MS Sans Serif /d sseriff.fon /f",
+                     f"reg delete {substitutes} /v MS Sans Serif /f"])
+
+        for name, values, own_font, steps, said, undone, *faces in (
             ("a Wine that finds no font of its own", {}, False, [step], "is now Wine's own",
              [f"reg delete {FONTS_KEY} /v {BITMAP_VALUE} /f"]),
             ("a Wine that finds its own", {}, True, [], None, None),
@@ -282,9 +295,25 @@ class Package(unittest.TestCase):
               f"reg delete {substitutes} /v MS Sans Serif /f"]),
             ("192 DPI, the step taken", {(DESKTOP_KEY, "LogPixels"): "0xc0", (FONTS_KEY, "MS Sans Serif"): tahoma,
                                          (SUBSTITUTES_KEY, "MS Sans Serif"): "Tahoma"}, True, [], None, None),
+            # Below 180 DPI Tahoma cuts a line; a face of the system whose widths round up does not.
+            ("168 DPI, Liberation Sans before DejaVu Sans", *scalable(168, "Liberation Sans", liberation), both),
+            ("179 DPI, Liberation Sans", *scalable(179, "Liberation Sans", liberation), both),
+            ("168 DPI, DejaVu Sans alone", *scalable(168, "DejaVu Sans", dejavu), dejavu_only),
+            ("175 DPI, DejaVu Sans alone", *scalable(175, "DejaVu Sans", dejavu), dejavu_only),
+            ("176 DPI, where DejaVu Sans cuts a line too", {(DESKTOP_KEY, "LogPixels"): "0xb0"}, False, [step],
+             "is now Wine's own", [f"reg delete {FONTS_KEY} /v {BITMAP_VALUE} /f"], dejavu_only),
+            ("168 DPI, no scalable face", {(DESKTOP_KEY, "LogPixels"): "0xa8"}, True, [], None, None),
+            ("167 DPI, below the step", {(DESKTOP_KEY, "LogPixels"): "0xa7"}, True, [], None, None, both),
+            ("168 DPI, the step taken", {(DESKTOP_KEY, "LogPixels"): "0xa8", (FONTS_KEY, "MS Sans Serif"): liberation,
+                                         (SUBSTITUTES_KEY, "MS Sans Serif"): "Liberation Sans"}, True, [], None, None,
+             both),
         ):
+            faces = faces[0] if faces else {}
             with self.subTest(name):
                 (prefix / "values").write_text("".join(f"{k}\t{n}\t{data}\n" for (k, n), data in values.items()))
+                (wine.path.parent / "faces").write_text("".join(
+                    f'trace:font:insert_face_in_family_list Adding face L"{family}" in family L"{family}" from '
+                    f'L"\\\\??\\\\{path.replace(chr(92), chr(92) * 2)}"\n' for family, path in faces.items()))
                 (wine.path.parent / "finds-own-font").unlink(missing_ok=True)
                 if own_font:
                     (wine.path.parent / "finds-own-font").touch()

@@ -59,10 +59,10 @@ int CharacterHeight(HWND window)
 }
 
 // The scale the dialog's font is made for in a player's prefix: the bitmap font's sizes reach that of
-// 144 DPI; from 180 DPI on the font step points the dialog's font at a scalable one.
+// 144 DPI; from 168 DPI on the font step points the dialog's font at a scalable one.
 int FontDpi(int dpi)
 {
-    return dpi >= 180 ? dpi : std::min(dpi, 144);
+    return dpi >= 168 ? dpi : std::min(dpi, 144);
 }
 
 std::wstring ClassOf(HWND control)
