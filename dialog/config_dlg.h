@@ -38,6 +38,8 @@ private:
     // map all come from here.
     static const Option kOptions[4];
 
+    // Once the dialog is shown: the order of the layout, and what screen readers are told.
+    void OnFinishOpening();
     // Puts the controls in the order of the layout, for Tab and for screen readers, closes the
     // arrow keys' groups and has the INFO buttons tell the dialog of their focus.
     void ArrangeForKeyboard() const;
