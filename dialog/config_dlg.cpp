@@ -186,8 +186,6 @@ BOOL CConfigDlg::OnInitDialog()
 
 void CConfigDlg::OnFinishOpening()
 {
-    // Drawn first, so that the player sees the dialog whole while the rest is done.
-    ::RedrawWindow(GetSafeHwnd(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
     ArrangeForKeyboard();
     accessible.Start();
     DescribeForScreenReaders();
@@ -393,10 +391,10 @@ bool CConfigDlg::StoreSetting(const Setting &setting, int value)
         return true;
     KeepFocusOffUncheckedLanguage();
     if (result.wantOfRights && sys::CouldStartAsAdministrator()) {
-        OfferStartAsAdministrator(result.error, setting, value);
+        OfferStartAsAdministrator(result, setting, value);
         return false;
     }
-    ReportFault(IDS_WRITE_FAILED, result.error);
+    ReportFault(IDS_WRITE_FAILED, result.error, result.place);
     return false;
 }
 
@@ -428,22 +426,31 @@ void CConfigDlg::ShowStored(const StoredSettings &stored)
     CheckLanguageButton(language);
 }
 
-std::wstring CConfigDlg::FaultText(UINT text, DWORD error) const
+std::wstring CConfigDlg::FaultText(UINT text, DWORD error, const std::string &place) const
 {
-    const std::wstring reason =
-        error == kErrorFileForm ? LoadText(IDS_FILE_FORM, language) : sys::ErrorText(error);
-    return LoadText(text, language) + L"\n\n" + reason;
+    std::wstring fault = LoadText(text, language) + L"\n\n";
+    // The settings file is named by the text already. The system may spell the drive otherwise
+    // than the text does; it is shown as the text has it.
+    if (!place.empty() && ::lstrcmpiA(place.c_str(), kSettingsPath) != 0) {
+        std::string shown = place;
+        if (constexpr size_t drive = 3;
+            shown.size() >= drive && ::CompareStringA(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, shown.c_str(),
+                                                      drive, kSettingsPath, drive) == CSTR_EQUAL)
+            shown.replace(0, drive, kSettingsPath, drive);
+        fault += LoadText(IDS_STOPPED_AT, language) + L" " + sys::FromAnsi(shown) + L"\n\n";
+    }
+    return fault + (error == kErrorFileForm ? LoadText(IDS_FILE_FORM, language) : sys::ErrorText(error));
 }
 
-void CConfigDlg::ReportFault(UINT text, DWORD error) const
+void CConfigDlg::ReportFault(UINT text, DWORD error, const std::string &place) const
 {
-    MessageBox(FaultText(text, error), kCaption, MB_OK | MB_ICONEXCLAMATION);
+    MessageBox(FaultText(text, error, place), kCaption, MB_OK | MB_ICONEXCLAMATION);
 }
 
-void CConfigDlg::OfferStartAsAdministrator(DWORD error, const Setting &setting, int value)
+void CConfigDlg::OfferStartAsAdministrator(const WriteResult &refused, const Setting &setting, int value)
 {
-    const std::wstring offer =
-        FaultText(IDS_WRITE_FAILED, error) + L"\n\n" + LoadText(IDS_RESTART_AS_ADMIN, language);
+    const std::wstring offer = FaultText(IDS_WRITE_FAILED, refused.error, refused.place) + L"\n\n" +
+                               LoadText(IDS_RESTART_AS_ADMIN, language);
     if (MessageBox(offer, kCaption, MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
         return;
     // Hidden, the dialog is no longer the running one that a new start brings to the front: the
