@@ -10,10 +10,12 @@
 namespace {
 
 // The identities of an object of a window, and the events, as oleacc and user32 number them.
-constexpr LONG kClientObject = -4;           // OBJID_CLIENT
-constexpr LONG kSelf = 0;                    // CHILDID_SELF
-constexpr DWORD kNameChanged = 0x800C;       // EVENT_OBJECT_NAMECHANGE
-constexpr DWORD kLiveRegionChanged = 0x8019; // EVENT_OBJECT_LIVEREGIONCHANGED
+constexpr LONG kClientObject = -4;            // OBJID_CLIENT
+constexpr LONG kSelf = 0;                     // CHILDID_SELF
+constexpr DWORD kReordered = 0x8004;          // EVENT_OBJECT_REORDER
+constexpr DWORD kNameChanged = 0x800C;        // EVENT_OBJECT_NAMECHANGE
+constexpr DWORD kDescriptionChanged = 0x800D; // EVENT_OBJECT_DESCRIPTIONCHANGE
+constexpr DWORD kLiveRegionChanged = 0x8019;  // EVENT_OBJECT_LIVEREGIONCHANGED
 // The live setting of UI Automation, which its bridge from oleacc reads from the annotations.
 constexpr GUID kLiveSetting = {0xc12bcd8e, 0x2a8e, 0x4950, {0x8a, 0xe7, 0x36, 0x25, 0x11, 0x1d, 0x58, 0xeb}};
 constexpr LONG kPolite = 1;
@@ -26,10 +28,23 @@ template <class Function> Function *Find(HMODULE module, const char *name)
                   : nullptr;
 }
 
+void Notify(DWORD event, HWND window)
+{
+    using NotifyWinEvent = void WINAPI(DWORD, HWND, LONG, LONG);
+    static NotifyWinEvent *const notify =
+        Find<NotifyWinEvent>(::GetModuleHandleA("user32.dll"), "NotifyWinEvent");
+    if (notify && window)
+        notify(event, window, kClientObject, kSelf);
+}
+
 } // namespace
 
-CAccessibleText::CAccessibleText() : ole32_(::LoadLibraryA("ole32.dll"))
+void CAccessibleText::Start()
 {
+    if (started_)
+        return;
+    started_ = true;
+    ole32_ = ::LoadLibraryA("ole32.dll");
     using Initialize = HRESULT WINAPI(void *);
     using CreateInstance = HRESULT WINAPI(REFCLSID, IUnknown *, DWORD, REFIID, void **);
     const auto initialize = Find<Initialize>(ole32_, "CoInitialize");
@@ -67,6 +82,7 @@ void CAccessibleText::SetName(HWND control, const std::wstring &name)
         return;
     services_->SetHwndPropStr(control, kClientObject, kSelf, PROPID_ACC_NAME, name.c_str());
     Annotate(control);
+    Notify(kNameChanged, control);
 }
 
 void CAccessibleText::SetDescription(HWND control, const std::wstring &description)
@@ -75,6 +91,7 @@ void CAccessibleText::SetDescription(HWND control, const std::wstring &descripti
         return;
     services_->SetHwndPropStr(control, kClientObject, kSelf, PROPID_ACC_DESCRIPTION, description.c_str());
     Annotate(control);
+    Notify(kDescriptionChanged, control);
 }
 
 void CAccessibleText::MarkLive(HWND control)
@@ -98,10 +115,11 @@ void CAccessibleText::Clear()
 
 void CAccessibleText::NotifyTextChanged(HWND control)
 {
-    using Notify = void WINAPI(DWORD, HWND, LONG, LONG);
-    const auto notify = Find<Notify>(::GetModuleHandleA("user32.dll"), "NotifyWinEvent");
-    if (!notify)
-        return;
-    notify(kNameChanged, control, kClientObject, kSelf);
-    notify(kLiveRegionChanged, control, kClientObject, kSelf);
+    Notify(kNameChanged, control);
+    Notify(kLiveRegionChanged, control);
+}
+
+void CAccessibleText::NotifyReordered(HWND window)
+{
+    Notify(kReordered, window);
 }

@@ -7,6 +7,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 #include <vector>
@@ -21,10 +22,36 @@ constexpr char kDialogClass[] = "#32770";
 constexpr UINT kWarnUnreadable = WM_APP + 1;
 // Posted likewise: a report of the handed-over write comes over the dialog.
 constexpr UINT kWriteHandOver = WM_APP + 2;
+// Posted first of all: what a player cannot see is done once the dialog is on the screen, and
+// still before any key or click reaches it, which come after posted messages.
+constexpr UINT kFinishOpening = WM_APP + 3;
 
 UINT CheckState(int value)
 {
     return value != 0 ? BST_CHECKED : BST_UNCHECKED;
+}
+
+// The places in `sequence` of a longest run of rising numbers, not necessarily side by side.
+std::vector<size_t> LongestRising(const std::vector<size_t> &sequence)
+{
+    // For each element the length of the longest run that ends with it, and the element before.
+    std::vector<size_t> length(sequence.size(), 1);
+    std::vector<size_t> before(sequence.size(), sequence.size());
+    size_t last = 0;
+    for (size_t i = 0; i < sequence.size(); ++i) {
+        for (size_t j = 0; j < i; ++j) {
+            if (sequence[j] < sequence[i] && length[j] + 1 > length[i]) {
+                length[i] = length[j] + 1;
+                before[i] = j;
+            }
+        }
+        if (length[i] > length[last])
+            last = i;
+    }
+    std::vector<size_t> run;
+    for (size_t i = last; i < sequence.size(); i = before[i])
+        run.insert(run.begin(), sequence[i]);
+    return run;
 }
 
 } // namespace
@@ -117,6 +144,7 @@ const MessageMap *CConfigDlg::GetMessageMap() const
         return std::array{
             OnMessage<&CConfigDlg::OnPaint>(WM_PAINT),
             OnMessage<&CConfigDlg::OnQueryDragIcon>(WM_QUERYDRAGICON),
+            OnMessage<&CConfigDlg::OnFinishOpening>(kFinishOpening),
             OnMessage<&CConfigDlg::OnWarnUnreadable>(kWarnUnreadable),
             OnMessage<&CConfigDlg::OnHandOver>(kWriteHandOver),
             OnMessage<&CConfigDlg::OnDestroy>(WM_DESTROY),
@@ -138,7 +166,6 @@ const MessageMap *CConfigDlg::GetMessageMap() const
 BOOL CConfigDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    ArrangeForKeyboard();
     SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
     SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
 
@@ -146,14 +173,22 @@ BOOL CConfigDlg::OnInitDialog()
     const StoredSettings stored = ReadSettings();
     ApplyLanguage(stored[kLanguage] != 0 ? 1 : 0);
     ShowStored(stored);
+    ::PostMessageA(GetSafeHwnd(), kFinishOpening, 0, 0);
     readError = reading.error();
     if (readError != ERROR_SUCCESS)
         ::PostMessageA(GetSafeHwnd(), kWarnUnreadable, 0, 0);
     else if (handOver)
         ::PostMessageA(GetSafeHwnd(), kWriteHandOver, 0, 0);
-    // The first tab stop is now a language, which an arrow key by mistake would switch.
-    SendMessage(WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(IDOK).GetSafeHwnd()), TRUE);
-    return FALSE;
+    // In the template's order, which the controls keep until the dialog is shown, OK is the first
+    // tab stop.
+    return TRUE;
+}
+
+void CConfigDlg::OnFinishOpening()
+{
+    ArrangeForKeyboard();
+    accessible.Start();
+    DescribeForScreenReaders();
 }
 
 void CConfigDlg::ArrangeForKeyboard() const
@@ -167,24 +202,39 @@ void CConfigDlg::ArrangeForKeyboard() const
         order.push_back(static_cast<int>(option.checkBox));
     }
     order.insert(order.end(), {IDC_STATIC, IDC_INFO_TEXT, IDOK, IDCANCEL});
+    std::vector<HWND> controls;
+    for (const int id : order)
+        controls.push_back(GetDlgItem(id).GetSafeHwnd());
+    // Each move costs a trip to the window server (under Wine, half a millisecond): the longest run
+    // of controls that stand in the layout's order already stays where it is, the rest is put after
+    // the control it follows.
+    std::vector<size_t> standing;
+    for (HWND child = ::GetWindow(GetSafeHwnd(), GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+        if (const auto at = std::find(controls.begin(), controls.end(), child); at != controls.end())
+            standing.push_back(static_cast<size_t>(at - controls.begin()));
+    std::vector<bool> stays(controls.size(), false);
+    for (const size_t place : LongestRising(standing))
+        stays[place] = true;
     HWND previous = HWND_TOP;
-    for (const int id : order) {
-        const HWND control = GetDlgItem(id).GetSafeHwnd();
-        ::SetWindowPos(control, previous, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-        previous = control;
+    for (size_t place = 0; place < controls.size(); ++place) {
+        if (!stays[place])
+            ::SetWindowPos(controls[place], previous, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        previous = controls[place];
     }
+    CAccessibleText::NotifyReordered(GetSafeHwnd());
     // The dialog manager's arrows run through a group, from a control marked WS_GROUP to the next
     // one: the languages are one, OK and the remove button another. The options' columns, which
-    // Tab interleaves, are PreTranslateMessage's.
-    for (const int first : {IDC_LANG_GERMAN, IDC_DESCRIPTION_TEXT, IDC_STATIC, IDOK}) {
-        const HWND control = GetDlgItem(first).GetSafeHwnd();
-        sys::SetWindowData(control, GWL_STYLE, sys::GetWindowData(control, GWL_STYLE) | WS_GROUP);
-    }
-    // BN_SETFOCUS and BN_KILLFOCUS tell the dialog where to draw the INFO buttons' focus.
-    for (const Option &option : kOptions) {
-        const HWND button = GetDlgItem(static_cast<int>(option.infoButton)).GetSafeHwnd();
-        sys::SetWindowData(button, GWL_STYLE, sys::GetWindowData(button, GWL_STYLE) | BS_NOTIFY);
-    }
+    // Tab interleaves, are PreTranslateMessage's. BN_SETFOCUS and BN_KILLFOCUS tell the dialog
+    // where to draw the INFO buttons' focus.
+    const auto addStyle = [this](int id, LONG_PTR style) {
+        const HWND control = GetDlgItem(id).GetSafeHwnd();
+        if (const LONG_PTR had = sys::GetWindowData(control, GWL_STYLE); (had & style) != style)
+            sys::SetWindowData(control, GWL_STYLE, had | style);
+    };
+    for (const int first : {IDC_LANG_GERMAN, IDC_DESCRIPTION_TEXT, IDC_STATIC, IDOK})
+        addStyle(first, WS_GROUP);
+    for (const Option &option : kOptions)
+        addStyle(static_cast<int>(option.infoButton), BS_NOTIFY);
 }
 
 // Common controls 6 lets a button leave out its focus rectangle (Windows XP on); before, the
@@ -297,6 +347,8 @@ void CConfigDlg::ApplyLanguage(int newLanguage)
 
 void CConfigDlg::DescribeForScreenReaders()
 {
+    if (!accessible.Started())
+        return;
     for (const Option &option : kOptions) {
         const CWnd infoButton = GetDlgItem(static_cast<int>(option.infoButton));
         accessible.SetName(infoButton.GetSafeHwnd(),
@@ -339,10 +391,10 @@ bool CConfigDlg::StoreSetting(const Setting &setting, int value)
         return true;
     KeepFocusOffUncheckedLanguage();
     if (result.wantOfRights && sys::CouldStartAsAdministrator()) {
-        OfferStartAsAdministrator(result.error, setting, value);
+        OfferStartAsAdministrator(result, setting, value);
         return false;
     }
-    ReportFault(IDS_WRITE_FAILED, result.error);
+    ReportFault(IDS_WRITE_FAILED, result.error, result.place);
     return false;
 }
 
@@ -374,22 +426,31 @@ void CConfigDlg::ShowStored(const StoredSettings &stored)
     CheckLanguageButton(language);
 }
 
-std::wstring CConfigDlg::FaultText(UINT text, DWORD error) const
+std::wstring CConfigDlg::FaultText(UINT text, DWORD error, const std::string &place) const
 {
-    const std::wstring reason =
-        error == kErrorFileForm ? LoadText(IDS_FILE_FORM, language) : sys::ErrorText(error);
-    return LoadText(text, language) + L"\n\n" + reason;
+    std::wstring fault = LoadText(text, language) + L"\n\n";
+    // The settings file is named by the text already. The system may spell the drive otherwise
+    // than the text does; it is shown as the text has it.
+    if (!place.empty() && ::lstrcmpiA(place.c_str(), kSettingsPath) != 0) {
+        std::string shown = place;
+        if (constexpr size_t drive = 3;
+            shown.size() >= drive && ::CompareStringA(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, shown.c_str(),
+                                                      drive, kSettingsPath, drive) == CSTR_EQUAL)
+            shown.replace(0, drive, kSettingsPath, drive);
+        fault += LoadText(IDS_STOPPED_AT, language) + L" " + sys::FromAnsi(shown) + L"\n\n";
+    }
+    return fault + (error == kErrorFileForm ? LoadText(IDS_FILE_FORM, language) : sys::ErrorText(error));
 }
 
-void CConfigDlg::ReportFault(UINT text, DWORD error) const
+void CConfigDlg::ReportFault(UINT text, DWORD error, const std::string &place) const
 {
-    MessageBox(FaultText(text, error), kCaption, MB_OK | MB_ICONEXCLAMATION);
+    MessageBox(FaultText(text, error, place), kCaption, MB_OK | MB_ICONEXCLAMATION);
 }
 
-void CConfigDlg::OfferStartAsAdministrator(DWORD error, const Setting &setting, int value)
+void CConfigDlg::OfferStartAsAdministrator(const WriteResult &refused, const Setting &setting, int value)
 {
-    const std::wstring offer =
-        FaultText(IDS_WRITE_FAILED, error) + L"\n\n" + LoadText(IDS_RESTART_AS_ADMIN, language);
+    const std::wstring offer = FaultText(IDS_WRITE_FAILED, refused.error, refused.place) + L"\n\n" +
+                               LoadText(IDS_RESTART_AS_ADMIN, language);
     if (MessageBox(offer, kCaption, MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
         return;
     // Hidden, the dialog is no longer the running one that a new start brings to the front: the

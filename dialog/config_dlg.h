@@ -6,9 +6,11 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 
 struct Setting;
 struct StoredSettings;
+struct WriteResult;
 
 // The configuration dialog: the language, the four work-arounds, their explanations and the
 // removal of the settings file. Every change is written to the file at the moment it is made.
@@ -38,6 +40,8 @@ private:
     // map all come from here.
     static const Option kOptions[4];
 
+    // Once the dialog is shown: the order of the layout, and what screen readers are told.
+    void OnFinishOpening();
     // Puts the controls in the order of the layout, for Tab and for screen readers, closes the
     // arrow keys' groups and has the INFO buttons tell the dialog of their focus.
     void ArrangeForKeyboard() const;
@@ -65,14 +69,15 @@ private:
     bool StoreSetting(const Setting &setting, int value);
     void ShowStored(const StoredSettings &stored);
     void KeepFocusOffUncheckedLanguage() const;
-    // What went wrong (a base text number) in the dialog's language, then the reason.
-    std::wstring FaultText(UINT text, DWORD error) const;
+    // What went wrong (a base text number) in the dialog's language, the place that stopped it
+    // where that is not the settings file, then the reason.
+    std::wstring FaultText(UINT text, DWORD error, const std::string &place = {}) const;
     // A box with that text.
-    void ReportFault(UINT text, DWORD error) const;
+    void ReportFault(UINT text, DWORD error, const std::string &place = {}) const;
     // The report of a write refused for want of rights that a start as administrator would give,
     // with the offer of that start, to which the change is handed over. Taken, it ends this dialog
     // once the other copy is on its way.
-    void OfferStartAsAdministrator(DWORD error, const Setting &setting, int value);
+    void OfferStartAsAdministrator(const WriteResult &refused, const Setting &setting, int value);
     void OnHandOver();
     void OnLangGerman() { SwitchLanguage(0); }
     void OnLangEnglish() { SwitchLanguage(1); }

@@ -54,6 +54,12 @@ public:
         return found == numbers_.end() ? std::nullopt : std::optional(found->second);
     }
     bool Empty() const { return texts_.empty() && numbers_.empty(); }
+    // The texts set while their dialog was on the screen, where a reader may have read the old one
+    // already: window and property, in the order they were set.
+    std::vector<std::tuple<HWND, std::string>> TakeSetWhileShown()
+    {
+        return std::exchange(setWhileShown_, {});
+    }
 
     // IUnknown, for both interfaces; the object lives on the test's stack.
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void **object) override
@@ -83,6 +89,8 @@ public:
         if (!OwnObject(object, child))
             return E_INVALIDARG;
         texts_[{window, PropertyName(property)}] = text;
+        if (::IsWindowVisible(::GetAncestor(window, GA_ROOT)))
+            setWhileShown_.emplace_back(window, PropertyName(property));
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE SetHwndProp(HWND window, DWORD object, DWORD child, MSAAPROPID property,
@@ -169,6 +177,7 @@ private:
 
     std::map<std::tuple<HWND, std::string>, std::wstring> texts_;
     std::map<std::tuple<HWND, std::string>, LONG> numbers_;
+    std::vector<std::tuple<HWND, std::string>> setWhileShown_;
 };
 
 // One object of the dialog as the reader meets it.
@@ -450,6 +459,42 @@ TEST_P(ReadAloud, AnInfoButtonTellsTheReaderThatTheInfoPanelChanged)
     }
     steps.push_back([&] { driver.Click(IDOK); });
     RunConfigDialog(driver, steps);
+}
+
+// A reader that met a control before its name or description was set, or before the language
+// changed them, hears of the change; so the program may annotate once the dialog is shown.
+TEST_P(ReadAloud, ANameOrDescriptionSetWhileTheDialogIsShownIsAnnounced)
+{
+    const auto expectAnnounced = [&](Events &events, const char *when) {
+        std::set<std::tuple<HWND, DWORD>> told;
+        for (const Events::Event &event : events.TakeAll())
+            told.insert({event.window, event.event});
+        const auto changed = annotations.TakeSetWhileShown();
+        for (const auto &[window, property] : changed) {
+            const DWORD event = property == "name" ? EVENT_OBJECT_NAMECHANGE : EVENT_OBJECT_DESCRIPTIONCHANGE;
+            EXPECT_TRUE(told.count({window, event})) << when << ": the " << property << " of control "
+                                                     << ::GetDlgCtrlID(window) << " changed unannounced";
+        }
+        return changed.size();
+    };
+    const int other = language() == kGerman ? kEnglish : kGerman;
+    Events events;
+    RunConfigDialog(
+        driver, {
+                    [&] {},
+                    [&] {
+                        expectAnnounced(events, "opening");
+                        driver.Click(other == kGerman ? IDC_LANG_GERMAN : IDC_LANG_ENGLISH);
+                    },
+                    [&] {},
+                    [&] {
+                        EXPECT_EQ(reader.Read(driver.Item(IDC_INFO_HIGHSPEED)).name,
+                                  L"INFO: " + ExpectedText(IDS_HIGHSPEED_LABEL, other));
+                        EXPECT_GE(expectAnnounced(events, "language changed"), 2 * std::size(kOptionControls))
+                            << "every INFO button's name and check box's description";
+                        driver.Click(IDOK);
+                    },
+                });
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, ReadAloud, ::testing::Values(kGerman, kEnglish),

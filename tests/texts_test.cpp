@@ -85,6 +85,8 @@ constexpr struct {
          L"Fenster diese Einstellung. \u201eNein\u201c l\u00e4sst alles, wie es war."},
     {37, L"Start this program again as administrator? Windows asks first; then the new window saves this "
          L"setting. No leaves everything as it was."},
+    {38, L"Gescheitert an:"},
+    {39, L"Stopped at:"},
 };
 
 TEST(TextTable, EveryTextComesBackExactly)
@@ -117,7 +119,7 @@ TEST(TextLookup, GermanTakesTheBaseNumberEnglishTheNext)
                           IDS_PAGESYNC_LABEL, IDS_PAGESYNC_INFO,    IDS_NOSOUND_LABEL,   IDS_NOSOUND_INFO,
                           IDS_TRAILBUG_LABEL, IDS_TRAILBUG_INFO,    IDS_OPTIONS_CAPTION, IDS_INFO_PROMPT,
                           IDS_REMOVE_BUTTON,  IDS_REMOVE_CONFIRM,   IDS_WRITE_FAILED,    IDS_READ_FAILED,
-                          IDS_FILE_FORM,      IDS_RESTART_AS_ADMIN};
+                          IDS_FILE_FORM,      IDS_RESTART_AS_ADMIN, IDS_STOPPED_AT};
     for (UINT base : bases) {
         EXPECT_EQ(LoadText(base, kGerman), kTexts[base - 1].text) << "base " << base;
         EXPECT_EQ(LoadText(base, kEnglish), kTexts[base].text) << "base " << base;

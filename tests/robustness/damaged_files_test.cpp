@@ -121,8 +121,8 @@ void DamagedFiles::CheckCase(uint32_t seed, const RandomSettingsFile &file)
                                 // Refused only for want of a place for the copy, and truly.
                                 EXPECT_TRUE(DriveReadOnly())
                                     << "the toggle was refused: " << ::testing::PrintToString(box->text);
-                                EXPECT_EQ(box->text, ExpectedText(IDS_WRITE_FAILED, shown.language) +
-                                                         L"\n\n" + sys::ErrorText(ERROR_ACCESS_DENIED));
+                                EXPECT_EQ(box->text,
+                                          ExpectedWriteFailure(shown.language, ERROR_ACCESS_DENIED, L"c:\\"));
                                 driver.Answer(IDOK);
                                 ::EndDialog(driver.dialog(), IDABORT);
                                 return;

@@ -79,7 +79,7 @@ TEST_F(DiskFull, AWriteWithoutRoomIsReportedAndTheFileKept)
 {
     ExpectFaultReportedAndSurvived(driver, {"the disk full", NearlyFull(), [] {},
                                             [] { settings_file::Write("[DirectX Errors]\r\n"); },
-                                            ErrorPastTheLimit(), ERROR_SUCCESS});
+                                            ErrorPastTheLimit(), ERROR_SUCCESS, L"c:\\"});
 }
 
 // Files of every kind, each padded to just under the limit, each written once: the value lands

@@ -239,8 +239,8 @@ protected:
             return {};
         }
         const Box seen = Read(box);
-        EXPECT_EQ(seen.text,
-                  ExpectedText(IDS_WRITE_FAILED, language) + L"\n\n" + sys::ErrorText(ERROR_ACCESS_DENIED));
+        // c:\ took no copy of the file.
+        EXPECT_EQ(seen.text, ExpectedWriteFailure(language, ERROR_ACCESS_DENIED, L"c:\\"));
         EXPECT_EQ(seen.buttons, std::vector<int>{IDOK});
         return seen;
     }

@@ -109,8 +109,7 @@ void RunOne(DialogDriver &driver, const Fault &fault, Action action)
             ExpectReport(driver.Answer(IDOK), kReportCaption, RemovalReport(fault.removalError));
         else
             ExpectReport(driver.Answer(IDOK), kDialogCaption,
-                         ExpectedText(IDS_WRITE_FAILED, before.language) + L"\n\n" +
-                             sys::ErrorText(fault.writeError));
+                         ExpectedWriteFailure(before.language, fault.writeError, fault.writePlace));
     });
     steps.push_back([&] {
         EXPECT_TRUE(::IsWindowVisible(driver.dialog())) << "the dialog closed";

@@ -20,6 +20,8 @@ struct Fault {
     DWORD writeError;
     // What the removal meets, or ERROR_SUCCESS when the removal is not hit.
     DWORD removalError;
+    // The place a report of a write names as where it stopped: empty for the settings file itself.
+    std::wstring writePlace;
 };
 
 // For every action the fault hits (each option, the other language, the removal): the player is

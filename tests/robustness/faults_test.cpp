@@ -24,7 +24,7 @@ TEST_F(Faults, ADirectoryInTheFilesPlace)
                                    {"a directory in the file's place", std::nullopt,
                                     [] { ASSERT_TRUE(CreateDirectoryA(settings_file::kPath, nullptr)); },
                                     [] { ASSERT_TRUE(RemoveDirectoryA(settings_file::kPath)); },
-                                    ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED});
+                                    ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED, L""});
 }
 
 TEST_F(Faults, TheFileHeldOpenByAnotherProcess)
@@ -34,7 +34,7 @@ TEST_F(Faults, TheFileHeldOpenByAnotherProcess)
         driver, {"the file held open by another process",
                  "; the player's own\r\n[DirectX Errors]\r\nlanguage=0\r\npagesync=1\r\n[Other]\r\nx=1\r\n",
                  [held] { *held = std::make_unique<settings_file::HeldOpen>(); }, [held] { held->reset(); },
-                 ERROR_SHARING_VIOLATION, ERROR_SHARING_VIOLATION});
+                 ERROR_SHARING_VIOLATION, ERROR_SHARING_VIOLATION, L""});
 }
 
 // When the dialog opens on a file it cannot read, it shows the defaults and says so, in English

@@ -6,6 +6,7 @@
 
 #include "dialog_view.h"
 #include "faults.h"
+#include "process.h"
 #include "random_settings_file.h"
 #include "settings_file.h"
 
@@ -55,7 +56,7 @@ TEST_F(Permissions, AReadOnlyFile)
         driver, {"a read-only file", kGermanFile,
                  [] { ASSERT_TRUE(SetFileAttributesA(settings_file::kPath, FILE_ATTRIBUTE_READONLY)); },
                  [] { ASSERT_TRUE(SetFileAttributesA(settings_file::kPath, FILE_ATTRIBUTE_NORMAL)); },
-                 ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED});
+                 ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED, L""});
 }
 
 // c:\ that takes no new files, as c:\ of Windows Vista and later for a program without an
@@ -65,11 +66,73 @@ TEST_F(Permissions, ADriveThatTakesNoNewFiles)
 {
     const auto arrange = [] { SetDriveWritable(false); };
     const auto clear = [] { SetDriveWritable(true); };
+    // The report names c:\, the folder that took no copy.
     ExpectFaultReportedAndSurvived(driver, {"c:\\ taking no new file", std::nullopt, arrange, clear,
-                                            ERROR_ACCESS_DENIED, ERROR_SUCCESS});
-    ExpectFaultReportedAndSurvived(driver, {"c:\\ taking no new file, the keys missing in the middle",
-                                            "[DirectX Errors]\r\n; none set yet\r\n[Sound]\r\nvolume=8\r\n",
-                                            arrange, clear, ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED});
+                                            ERROR_ACCESS_DENIED, ERROR_SUCCESS, L"c:\\"});
+    ExpectFaultReportedAndSurvived(driver,
+                                   {"c:\\ taking no new file, the keys missing in the middle",
+                                    "[DirectX Errors]\r\n; none set yet\r\n[Sound]\r\nvolume=8\r\n", arrange,
+                                    clear, ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED, L"c:\\"});
+}
+
+// Runs a Linux command and waits until it has ended, which it shows by making `marker` in c:\.
+void RunOnLinux(const std::string &command)
+{
+    constexpr char marker[] = "c:\\kastru-linux-done";
+    const std::string drive = UnixPath(L"c:\\");
+    ASSERT_FALSE(drive.empty()) << "not under Wine";
+    ASSERT_TRUE(
+        StartLinuxProgram("/bin/sh -c \"" + command + " ; touch '" + drive + "/kastru-linux-done'\""));
+    for (int tries = 0; tries < 500 && GetFileAttributesA(marker) == INVALID_FILE_ATTRIBUTES; ++tries)
+        Sleep(10);
+    ASSERT_TRUE(DeleteFileA(marker)) << command << " did not end";
+}
+
+// Where c:\dxerror.ini is a link, a change of length goes to a copy beside the file it leads to:
+// a folder there that takes no new files is named in the report, in the dialog's language, and
+// the file it leads to stays as it was.
+TEST_F(Permissions, AReportNamesTheFolderOfALinksTargetThatTookNoCopy)
+{
+    const std::string drive = UnixPath(L"c:\\");
+    ASSERT_FALSE(drive.empty()) << "not under Wine";
+    const std::string folder = drive + "/kastru-linked";
+    for (const int language : {kGerman, kEnglish}) {
+        SCOPED_TRACE(language == kGerman ? "German" : "English");
+        // The key goes in the middle, before the other section: no line at the end to add in place.
+        const std::string file =
+            "[DirectX Errors]\r\nlanguage=" + std::to_string(language) + "\r\n[Sound]\r\nvolume=8\r\n";
+        settings_file::Clear();
+        ASSERT_TRUE(CreateDirectoryA("c:\\kastru-linked", nullptr));
+        settings_file::Write(file);
+        ASSERT_TRUE(MoveFileA(settings_file::kPath, "c:\\kastru-linked\\dxerror.ini"));
+        RunOnLinux("ln -s '" + folder + "/dxerror.ini' '" + drive + "/dxerror.ini' && chmod a-w '" + folder +
+                   "'");
+        ASSERT_EQ(settings_file::Read(), file) << "no link to the file";
+        RunConfigDialog(driver, {
+                                    [&] { driver.Click(IDC_OPT_NOSOUND); },
+                                    [&] {
+                                        const auto box = driver.Answer(IDOK);
+                                        ASSERT_TRUE(box) << "the player was not told";
+                                        EXPECT_EQ(box->text,
+                                                  ExpectedWriteFailure(language, ERROR_ACCESS_DENIED,
+                                                                       L"c:\\kastru-linked\\"));
+                                    },
+                                    [&] {
+                                        EXPECT_FALSE(driver.Checked(IDC_OPT_NOSOUND));
+                                        driver.Click(IDOK);
+                                    },
+                                });
+        EXPECT_EQ(settings_file::Read(), file);
+        const HANDLE target = CreateFileA("c:\\kastru-linked\\dxerror.ini", GENERIC_READ, FILE_SHARE_READ,
+                                          nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(target, INVALID_HANDLE_VALUE);
+        char kept[256] = {};
+        DWORD read = 0;
+        ReadFile(target, kept, sizeof kept - 1, &read, nullptr);
+        CloseHandle(target);
+        EXPECT_EQ(std::string(kept, read), file) << "the file the link leads to";
+        RunOnLinux("chmod u+w '" + folder + "' && rm -rf '" + folder + "' '" + drive + "/dxerror.ini'");
+    }
 }
 
 // There the file itself may still be changed: every click on a value that the file holds lands in

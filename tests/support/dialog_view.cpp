@@ -37,6 +37,14 @@ std::wstring ExpectedText(UINT base, int language)
     return text;
 }
 
+std::wstring ExpectedWriteFailure(int language, DWORD error, const std::wstring &place)
+{
+    std::wstring text = ExpectedText(IDS_WRITE_FAILED, language) + L"\n\n";
+    if (!place.empty())
+        text += ExpectedText(IDS_STOPPED_AT, language) + L" " + place + L"\n\n";
+    return text + sys::ErrorText(error);
+}
+
 Shown ReadShown(const DialogDriver &driver)
 {
     Shown shown;

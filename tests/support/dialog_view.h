@@ -35,6 +35,9 @@ extern const OptionControls kOptionControls[4];
 // The text the player should read, from the string table as the dialog takes it; a number the
 // table has no text for fails the test, so that two empty texts never compare equal.
 std::wstring ExpectedText(UINT base, int language);
+// The report of a write that did not reach the file: the sentence in `language`, the place that
+// stopped it unless that is the settings file, and the system's reason.
+std::wstring ExpectedWriteFailure(int language, DWORD error, const std::wstring &place = L"");
 
 // What the dialog shows, read from its controls.
 struct Shown {
