@@ -25,6 +25,9 @@ constexpr UINT kWriteHandOver = WM_APP + 2;
 // Posted first of all: what a player cannot see is done once the dialog is on the screen, and
 // still before any key or click reaches it, which come after posted messages.
 constexpr UINT kFinishOpening = WM_APP + 3;
+// A timer's message comes only when no other waits, input and painting included: what screen
+// readers are told is set up then, with ole32, off the path of the first paint and the first click.
+constexpr UINT_PTR kDescribeTimer = 1;
 
 UINT CheckState(int value)
 {
@@ -145,6 +148,7 @@ const MessageMap *CConfigDlg::GetMessageMap() const
             OnMessage<&CConfigDlg::OnPaint>(WM_PAINT),
             OnMessage<&CConfigDlg::OnQueryDragIcon>(WM_QUERYDRAGICON),
             OnMessage<&CConfigDlg::OnFinishOpening>(kFinishOpening),
+            OnMessage<&CConfigDlg::OnDescribeTimer>(WM_TIMER),
             OnMessage<&CConfigDlg::OnWarnUnreadable>(kWarnUnreadable),
             OnMessage<&CConfigDlg::OnHandOver>(kWriteHandOver),
             OnMessage<&CConfigDlg::OnDestroy>(WM_DESTROY),
@@ -187,6 +191,12 @@ BOOL CConfigDlg::OnInitDialog()
 void CConfigDlg::OnFinishOpening()
 {
     ArrangeForKeyboard();
+    ::SetTimer(GetSafeHwnd(), kDescribeTimer, USER_TIMER_MINIMUM, nullptr);
+}
+
+void CConfigDlg::OnDescribeTimer()
+{
+    ::KillTimer(GetSafeHwnd(), kDescribeTimer);
     accessible.Start();
     DescribeForScreenReaders();
 }

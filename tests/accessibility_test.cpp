@@ -321,6 +321,23 @@ protected:
     }
 
     int language() const { return GetParam(); }
+    // The dialog tells screen readers its names once nothing else waits, after its first paint: a
+    // step that reads them lets the dialog's messages run until they are there.
+    DialogDriver::Step Annotated()
+    {
+        return [this] {
+            const HWND first = driver.Item(kOptionControls[0].infoButton);
+            const DWORD start = ::GetTickCount();
+            while (reader.Read(first).name.rfind(L"INFO: ", 0) != 0 && ::GetTickCount() - start < 2000) {
+                MSG message;
+                while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+                    ::TranslateMessage(&message);
+                    ::DispatchMessageW(&message);
+                }
+                ::Sleep(1);
+            }
+        };
+    }
     std::wstring Label(int id) const
     {
         for (const OptionControls &option : kOptionControls)
@@ -348,35 +365,35 @@ TEST_P(ReadAloud, EveryControlInTheLayoutsOrderNamedOnceAndTheOptionsDescribed)
         layout.insert(layout.end(), {option.infoButton, option.checkBox});
     layout.insert(layout.end(), {IDC_STATIC, IDC_INFO_TEXT, IDOK, IDCANCEL});
 
-    RunConfigDialog(driver, {[&] {
-                        const std::vector<Heard> walked = reader.Walk(driver.dialog());
-                        std::vector<int> order;
-                        std::set<std::wstring> names;
-                        for (const Heard &heard : walked) {
-                            order.push_back(heard.id);
-                            EXPECT_FALSE(heard.name.empty()) << "control " << heard.id;
-                            EXPECT_TRUE(names.insert(heard.name).second)
-                                << "two controls are called " << Narrow(heard.name);
-                            EXPECT_EQ(heard.name.find_last_not_of(L"\r\n"), heard.name.size() - 1)
-                                << "control " << heard.id << " is called " << Narrow(heard.name);
-                        }
-                        EXPECT_EQ(order, layout);
-                        for (const OptionControls &option : kOptionControls) {
-                            EXPECT_EQ(reader.Read(driver.Item(option.infoButton)).name,
-                                      L"INFO: " + ExpectedText(option.label, language()));
-                            const Heard box = reader.Read(driver.Item(option.checkBox));
-                            EXPECT_EQ(box.name, ExpectedText(option.label, language()));
-                            EXPECT_EQ(box.description, ExpectedText(option.info, language()));
-                        }
-                        std::wstring version = ExpectedText(IDS_VERSION, language());
-                        version.pop_back();
-                        EXPECT_EQ(reader.Read(driver.Item(IDC_VERSION_TEXT)).name, version);
-                        EXPECT_EQ(driver.Text(IDC_VERSION_TEXT), version + L"\n")
-                            << "the text itself keeps it";
-                        EXPECT_EQ(annotations.Number(driver.Item(IDC_INFO_TEXT), kLiveSetting), 1)
-                            << "the info panel is a polite live region";
-                        driver.Click(IDOK);
-                    }});
+    RunConfigDialog(driver, {Annotated(), [&] {
+                                 const std::vector<Heard> walked = reader.Walk(driver.dialog());
+                                 std::vector<int> order;
+                                 std::set<std::wstring> names;
+                                 for (const Heard &heard : walked) {
+                                     order.push_back(heard.id);
+                                     EXPECT_FALSE(heard.name.empty()) << "control " << heard.id;
+                                     EXPECT_TRUE(names.insert(heard.name).second)
+                                         << "two controls are called " << Narrow(heard.name);
+                                     EXPECT_EQ(heard.name.find_last_not_of(L"\r\n"), heard.name.size() - 1)
+                                         << "control " << heard.id << " is called " << Narrow(heard.name);
+                                 }
+                                 EXPECT_EQ(order, layout);
+                                 for (const OptionControls &option : kOptionControls) {
+                                     EXPECT_EQ(reader.Read(driver.Item(option.infoButton)).name,
+                                               L"INFO: " + ExpectedText(option.label, language()));
+                                     const Heard box = reader.Read(driver.Item(option.checkBox));
+                                     EXPECT_EQ(box.name, ExpectedText(option.label, language()));
+                                     EXPECT_EQ(box.description, ExpectedText(option.info, language()));
+                                 }
+                                 std::wstring version = ExpectedText(IDS_VERSION, language());
+                                 version.pop_back();
+                                 EXPECT_EQ(reader.Read(driver.Item(IDC_VERSION_TEXT)).name, version);
+                                 EXPECT_EQ(driver.Text(IDC_VERSION_TEXT), version + L"\n")
+                                     << "the text itself keeps it";
+                                 EXPECT_EQ(annotations.Number(driver.Item(IDC_INFO_TEXT), kLiveSetting), 1)
+                                     << "the info panel is a polite live region";
+                                 driver.Click(IDOK);
+                             }});
     EXPECT_TRUE(annotations.Empty()) << "annotations are left on windows that are gone";
 }
 
@@ -404,7 +421,7 @@ TEST_P(ReadAloud, TabAndTheArrowsGoWhereTheReaderSaysTheFocusGoes)
                 heard.push_back(reader.Read(event.window).name);
         return heard;
     };
-    std::vector<DialogDriver::Step> steps;
+    std::vector<DialogDriver::Step> steps{Annotated()};
     steps.push_back([&] {
         EXPECT_EQ(driver.FocusedId(), IDOK);
         events.TakeAll();
@@ -442,7 +459,7 @@ TEST_P(ReadAloud, TabAndTheArrowsGoWhereTheReaderSaysTheFocusGoes)
 TEST_P(ReadAloud, AnInfoButtonTellsTheReaderThatTheInfoPanelChanged)
 {
     Events events;
-    std::vector<DialogDriver::Step> steps;
+    std::vector<DialogDriver::Step> steps{Annotated()};
     for (const OptionControls &option : kOptionControls) {
         steps.push_back([&] {
             events.TakeAll();
@@ -481,9 +498,9 @@ TEST_P(ReadAloud, ANameOrDescriptionSetWhileTheDialogIsShownIsAnnounced)
     Events events;
     RunConfigDialog(
         driver, {
-                    [&] {},
+                    Annotated(),
                     [&] {
-                        expectAnnounced(events, "opening");
+                        EXPECT_GT(expectAnnounced(events, "opening"), 0u) << "nothing was annotated";
                         driver.Click(other == kGerman ? IDC_LANG_GERMAN : IDC_LANG_ENGLISH);
                     },
                     [&] {},
