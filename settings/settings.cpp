@@ -759,8 +759,9 @@ public:
         known_ = true;
     }
 
-private:
     static constexpr size_t kLargestRemembered = 4 << 20;
+
+private:
     static constexpr size_t kOtherStates = 8;
     static constexpr size_t kLongestDifference = 4096;
 
@@ -899,9 +900,16 @@ DWORD OpenCurrent(Current &current, WriteResult &result)
         swept = true;
     }
     current.attributes = ::GetFileAttributesA(kSettingsPath);
-    if (current.attributes == INVALID_FILE_ATTRIBUTES)
-        return ::GetLastError() == ERROR_FILE_NOT_FOUND ? static_cast<DWORD>(ERROR_SUCCESS)
-                                                        : ::GetLastError();
+    if (current.attributes == INVALID_FILE_ATTRIBUTES) {
+        if (::GetLastError() != ERROR_FILE_NOT_FOUND)
+            return ::GetLastError();
+        // Without a file the reader gives each setting the default it is asked with.
+        ProvenStates::Get().Forget();
+        current.known = Remembered{};
+        for (size_t i = 0; i < std::size(kSettings); ++i)
+            current.known->stored.values[i] = kSettings[i].fallback;
+        return ERROR_SUCCESS;
+    }
     // Under Wine a program with root's rights could write a read-only file; Windows refuses, and
     // so does this program: the player made it read-only to keep it as it is.
     if (current.attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))
@@ -1190,6 +1198,15 @@ DWORD WriteLocked(const Setting &set, int value, WriteResult &result)
     return error == kChangedMeanwhile ? static_cast<DWORD>(ERROR_LOCK_VIOLATION) : error;
 }
 
+// The settings read while a SettingsReading holds the file, and the bytes it read.
+struct HeldReading {
+    bool active = false;
+    Bytes bytes;
+    FileFacts facts;
+    std::optional<StoredSettings> stored;
+};
+HeldReading reading;
+
 } // namespace
 
 int ReadSetting(const Setting &setting)
@@ -1203,11 +1220,29 @@ StoredSettings ReadSettings()
     StoredSettings stored;
     for (size_t i = 0; i < std::size(kSettings); ++i)
         stored.values[i] = ReadSetting(kSettings[i]);
+    if (reading.active)
+        reading.stored = stored;
     return stored;
 }
 
 SettingsReading::SettingsReading()
 {
+    // Held against writers, where no game holds it for writing: the bytes read now are then those
+    // that ReadSettings reads, and a write after it needs to prove only the set key.
+    file_ = ::CreateFileA(kSettingsPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file_ != INVALID_HANDLE_VALUE) {
+        error_ = ERROR_SUCCESS;
+        held_ = true;
+        DWORD high = 0;
+        const DWORD size = ::GetFileSize(file_, &high);
+        if (high == 0 && size <= ProvenStates::kLargestRemembered && FactsOf(file_, reading.facts) &&
+            ReadWhole(file_, reading.bytes) == ERROR_SUCCESS) {
+            ForgetCachedFile(kSettingsPath);
+            reading.active = true;
+        }
+        return;
+    }
     error_ = Retrying({ERROR_SHARING_VIOLATION, ERROR_LOCK_VIOLATION}, [this] {
         file_ = OpenForReading(kSettingsPath);
         return file_ != INVALID_HANDLE_VALUE ? static_cast<DWORD>(ERROR_SUCCESS) : ::GetLastError();
@@ -1218,6 +1253,19 @@ SettingsReading::SettingsReading()
 
 SettingsReading::~SettingsReading()
 {
+    if (held_ && reading.stored) {
+        // The reader opened the file by its name: what it read counts if the name leads to the file
+        // held, which no other program could write meanwhile.
+        const Handle look(::CreateFileA(kSettingsPath, FILE_READ_ATTRIBUTES,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                        nullptr));
+        FileFacts facts;
+        if (look && FactsOf(look.get(), facts) && facts.SameFile(reading.facts))
+            ProvenStates::Get().Start(reading.bytes, {*reading.stored, kEveryBit});
+        // The reader's parsed copy of a large file is not kept beside the program's own.
+        ForgetCachedFile(kSettingsPath);
+    }
+    reading = {};
     if (file_ != INVALID_HANDLE_VALUE)
         ::CloseHandle(file_);
 }
@@ -1241,6 +1289,13 @@ WriteResult WriteSetting(const Setting &setting, int value)
             result.stored = ReadSettings();
     }
     return result;
+}
+
+bool WriteTakesAWhile()
+{
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    return ::GetFileAttributesExA(kSettingsPath, GetFileExInfoStandard, &data) &&
+           (data.nFileSizeHigh != 0 || data.nFileSizeLow > ProvenStates::kLargestRemembered);
 }
 
 void RemoveSettingsFile()
