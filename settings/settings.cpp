@@ -969,10 +969,16 @@ DWORD ChangeInPlace(Current &current, const KeyEdit &edit)
     return error;
 }
 
+bool IsWantOfRoom(DWORD error)
+{
+    return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL;
+}
+
 // The proof of a change in place needs a file of the new bytes: in %TEMP%, or, where that cannot
-// take it, beside the settings file. A refusal names the last place tried.
+// take it, beside the settings file. A refusal names the last place tried; `noRoom` says that the
+// place beside the file, the last, had no room for it.
 DWORD ProveInPlaceChange(Current &current, const Edited &edited, const Setting &set, int value,
-                         WriteResult &result)
+                         WriteResult &result, bool &noRoom)
 {
     std::vector<std::string> places;
     if (const std::string temporary = TemporaryFolder(); !temporary.empty())
@@ -988,6 +994,7 @@ DWORD ProveInPlaceChange(Current &current, const Edited &edited, const Setting &
         if (error == ERROR_SUCCESS || error == kErrorFileForm)
             return error;
     }
+    noRoom = IsWantOfRoom(error);
     return error;
 }
 
@@ -1104,16 +1111,53 @@ DWORD ChangeThroughCopy(Current &current, const KeyEdit &edit, const Setting &se
 }
 
 // The change made in the file itself, after its proof: the bytes that differ, or a line at the end.
-DWORD WriteInPlace(Current &current, const KeyEdit &edit, const Setting &set, int value, WriteResult &result)
+// `noRoom` where no file to prove them in could be made for want of room.
+DWORD WriteInPlace(Current &current, const KeyEdit &edit, const Setting &set, int value, WriteResult &result,
+                   bool &noRoom)
 {
     if (current.proven)
         result.stored = current.proven->stored;
     DWORD error = current.proven
                       ? static_cast<DWORD>(ERROR_SUCCESS)
-                      : ProveInPlaceChange(current, Edited(current.bytes, edit), set, value, result);
+                      : ProveInPlaceChange(current, Edited(current.bytes, edit), set, value, result, noRoom);
     if (error == ERROR_SUCCESS && !edit.bytes.empty()) {
         result.place = kSettingsPath;
         error = ChangeInPlace(current, edit);
+    }
+    return error;
+}
+
+// Whether the file at the settings file's name is the one `facts` describe: what the platform's
+// reader opened by that name was then the file held.
+bool NameLeadsTo(const FileFacts &facts)
+{
+    const Handle look(::CreateFileA(kSettingsPath, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr));
+    FileFacts now;
+    return look && FactsOf(look.get(), now) && now.SameFile(facts);
+}
+
+// On a disk that has no room for a file of the new bytes anywhere, a change of the same length is
+// made in the file itself while it is held against writers, and the platform's reader reads it
+// there; where it does not find the value, the old bytes go back, which needs no room either. The
+// one case in which new bytes are in the file before the reader has read them: a game that reads
+// in that moment may find a value the write then takes back.
+DWORD WriteInPlaceProvedAfter(Current &current, const KeyEdit &edit, const Setting &set, int value,
+                              WriteResult &result)
+{
+    result.place = kSettingsPath;
+    DWORD error = WriteAt(current.file.get(), edit.offset, edit.bytes);
+    if (error == ERROR_SUCCESS) {
+        ForgetCachedFile(kSettingsPath);
+        error = Prove(kSettingsPath, set, value, current.Carried(), result.stored);
+        if (error == ERROR_SUCCESS && !NameLeadsTo(current.facts))
+            error = ERROR_FILE_INVALID;
+    }
+    if (error != ERROR_SUCCESS) {
+        if (const DWORD undone = WriteAt(current.file.get(), edit.offset,
+                                         std::string_view(current.bytes).substr(edit.offset, edit.length));
+            undone != ERROR_SUCCESS)
+            return undone;
     }
     return error;
 }
@@ -1180,10 +1224,18 @@ DWORD WriteBy(Current &current, const KeyEdit &edit, const Setting &set, int val
             result.wantOfRights = true;
             return error;
         }
-        return WriteInPlace(current, edit, set, value, result);
+        [[fallthrough]];
     }
     case WriteRoute::InPlace:
-    case WriteRoute::AtTheEnd: return WriteInPlace(current, edit, set, value, result);
+    case WriteRoute::AtTheEnd: {
+        bool noRoom = false;
+        error = WriteInPlace(current, edit, set, value, result, noRoom);
+        facts.noRoomForProof = noRoom;
+        if (!noRoom || ChooseRoute(facts) != WriteRoute::InPlaceProvedAfter)
+            return error;
+        return WriteInPlaceProvedAfter(current, edit, set, value, result);
+    }
+    case WriteRoute::InPlaceProvedAfter: return WriteInPlaceProvedAfter(current, edit, set, value, result);
     case WriteRoute::Refused: break;
     }
     return ERROR_ACCESS_DENIED;
