@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -558,10 +559,13 @@ DWORD Prove(const char *path, const Setting &set, int value, const StoredSetting
 // Wine's profile functions trust the file they parsed last only while its time of last write lies
 // more than two seconds back; dated back, a file of the proof's own is parsed once, not for every
 // key, where more than one is read.
+// `beforeReading` runs once the proof's bytes are written, before the reader parses them.
+template <class BeforeReading>
 DWORD ProveIn(MadeFile &proof, const Edited &edited, const Setting &set, int value,
-              const StoredSettings *carried, StoredSettings &stored)
+              const StoredSettings *carried, StoredSettings &stored, BeforeReading beforeReading)
 {
     DWORD error = WriteEdited(proof.handle(), edited);
+    beforeReading();
     SYSTEMTIME longAgo{};
     longAgo.wYear = 1998;
     longAgo.wMonth = 5;
@@ -820,6 +824,28 @@ struct Current {
     std::optional<Remembered> proven;
 
     const StoredSettings *Carried() const { return known ? &known->stored : nullptr; }
+    // A large file's bytes are let go while the platform's reader parses a proof, which takes
+    // several times the file, so that the two are not held at once; they are read again afterwards
+    // from the file, which no other program could write meanwhile.
+    void LetGo()
+    {
+        if (bytes.size() <= ProvenStates::kLargestRemembered || !file || held)
+            return;
+        letGoSize = bytes.size();
+        Bytes().swap(bytes);
+    }
+    DWORD TakeBack()
+    {
+        if (!letGoSize)
+            return ERROR_SUCCESS;
+        const size_t size = std::exchange(letGoSize, 0);
+        if (::SetFilePointer(file.get(), 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER)
+            return ::GetLastError();
+        const DWORD error = ReadWhole(file.get(), bytes);
+        return error != ERROR_SUCCESS || bytes.size() == size ? error
+                                                              : static_cast<DWORD>(ERROR_FILE_INVALID);
+    }
+    size_t letGoSize = 0;
     bool exists() const { return existed; }
     const Bytes &Held() const { return held ? *held : bytes; }
     // A file of more than one name (a hard link) stays one only when it is changed in place.
@@ -977,7 +1003,7 @@ bool IsWantOfRoom(DWORD error)
 // The proof of a change in place needs a file of the new bytes: in %TEMP%, or, where that cannot
 // take it, beside the settings file. A refusal names the last place tried; `noRoom` says that the
 // place beside the file, the last, had no room for it.
-DWORD ProveInPlaceChange(Current &current, const Edited &edited, const Setting &set, int value,
+DWORD ProveInPlaceChange(Current &current, const KeyEdit &edit, const Setting &set, int value,
                          WriteResult &result, bool &noRoom)
 {
     std::vector<std::string> places;
@@ -988,8 +1014,14 @@ DWORD ProveInPlaceChange(Current &current, const Edited &edited, const Setting &
     for (const std::string &place : places) {
         MadeFile proof;
         error = proof.Create(place, place == current.folder() ? kCopyName : kProofName);
-        if (error == ERROR_SUCCESS)
-            error = ProveIn(proof, edited, set, value, current.Carried(), result.stored);
+        if (error == ERROR_SUCCESS) {
+            error = ProveIn(proof, Edited(current.bytes, edit), set, value, current.Carried(), result.stored,
+                            [&] { current.LetGo(); });
+            if (const DWORD back = current.TakeBack(); back != ERROR_SUCCESS) {
+                result.place = kSettingsPath;
+                return back;
+            }
+        }
         result.place = place;
         if (error == ERROR_SUCCESS || error == kErrorFileForm)
             return error;
@@ -1023,7 +1055,7 @@ struct Restart {
 DWORD ChangeThroughCopy(Current &current, const KeyEdit &edit, const Setting &set, int value,
                         WriteResult &result, Restart &restart, bool &copyRefused)
 {
-    const Edited edited(current.bytes, edit);
+    Edited edited(current.bytes, edit);
     const std::string folder = current.folder();
     const std::string realPath = current.RealPath();
     MadeFile copy;
@@ -1037,7 +1069,11 @@ DWORD ChangeThroughCopy(Current &current, const KeyEdit &edit, const Setting &se
     if (current.proven)
         result.stored = current.proven->stored;
     error = current.proven ? WriteEdited(copy.handle(), edited)
-                           : ProveIn(copy, edited, set, value, current.Carried(), result.stored);
+                           : ProveIn(copy, edited, set, value, current.Carried(), result.stored,
+                                     [&] { current.LetGo(); });
+    if (const DWORD back = current.TakeBack(); back != ERROR_SUCCESS)
+        return back;
+    edited = Edited(current.bytes, edit);
     // On the disk before it replaces a file; where there was none, a power cut leaves none or a part,
     // which reads as the defaults did.
     if (error == ERROR_SUCCESS && current.exists() && !::FlushFileBuffers(copy.handle()))
@@ -1117,9 +1153,8 @@ DWORD WriteInPlace(Current &current, const KeyEdit &edit, const Setting &set, in
 {
     if (current.proven)
         result.stored = current.proven->stored;
-    DWORD error = current.proven
-                      ? static_cast<DWORD>(ERROR_SUCCESS)
-                      : ProveInPlaceChange(current, Edited(current.bytes, edit), set, value, result, noRoom);
+    DWORD error = current.proven ? static_cast<DWORD>(ERROR_SUCCESS)
+                                 : ProveInPlaceChange(current, edit, set, value, result, noRoom);
     if (error == ERROR_SUCCESS && !edit.bytes.empty()) {
         result.place = kSettingsPath;
         error = ChangeInPlace(current, edit);
@@ -1314,12 +1349,14 @@ SettingsReading::~SettingsReading()
         FileFacts facts;
         if (look && FactsOf(look.get(), facts) && facts.SameFile(reading.facts))
             ProvenStates::Get().Start(reading.bytes, {*reading.stored, kEveryBit});
-        // The reader's parsed copy of a large file is not kept beside the program's own.
-        ForgetCachedFile(kSettingsPath);
     }
     reading = {};
     if (file_ != INVALID_HANDLE_VALUE)
         ::CloseHandle(file_);
+    // The reader's parsed copy of the file is not kept beside the program's own, nor beside the
+    // parse of a proof: for a large file it is several times the file. Dropping it opens the file
+    // for writing, which the handle held until now would refuse.
+    ForgetCachedFile(kSettingsPath);
 }
 
 WriteResult WriteSetting(const Setting &setting, int value)
