@@ -1382,9 +1382,13 @@ WriteResult WriteSetting(const Setting &setting, int value)
 
 bool WriteTakesAWhile()
 {
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    return ::GetFileAttributesExA(kSettingsPath, GetFileExInfoStandard, &data) &&
-           (data.nFileSizeHigh != 0 || data.nFileSizeLow > ProvenStates::kLargestRemembered);
+    // Windows 95 has no GetFileAttributesEx; a search for the one name gives the size as well.
+    WIN32_FIND_DATAA data{};
+    const HANDLE found = ::FindFirstFileA(kSettingsPath, &data);
+    if (found == INVALID_HANDLE_VALUE)
+        return false;
+    ::FindClose(found);
+    return data.nFileSizeHigh != 0 || data.nFileSizeLow > ProvenStates::kLargestRemembered;
 }
 
 void RemoveSettingsFile()
