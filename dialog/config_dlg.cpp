@@ -390,10 +390,13 @@ void CConfigDlg::SwitchLanguage(int chosen)
 
 bool CConfigDlg::StoreSetting(const Setting &setting, int value)
 {
-    // A write of a large file takes a while (0.75 s for 50 MB).
-    const HCURSOR previous = ::SetCursor(::LoadCursorA(nullptr, IDC_WAIT));
+    // A write of a large file takes a while (0.75 s for 50 MB); under Wine the cursor itself costs
+    // as much as a small file's write.
+    const bool wait = WriteTakesAWhile();
+    const HCURSOR previous = wait ? ::SetCursor(::LoadCursorA(nullptr, IDC_WAIT)) : nullptr;
     const WriteResult result = WriteSetting(setting, value);
-    ::SetCursor(previous);
+    if (wait)
+        ::SetCursor(previous);
     // What the file holds, also after a refusal: another program may have changed it meanwhile.
     if (result.storedRead)
         ShowStored(result.stored);

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -143,7 +144,9 @@ struct Native {
 constexpr int kFileRenameInformation = 10;
 constexpr int kFileDispositionInformation = 13;
 
-// Which file a handle reaches, however it was named.
+// Which file a handle reaches, however it was named. On NT the volume is not asked for: under Wine
+// that takes most of a millisecond, and every comparison of files is between handles that reached
+// the same name directly (ReachedDirectly), so on the same volume.
 struct FileFacts {
     DWORD volume = 0;
     DWORD indexHigh = 0;
@@ -159,6 +162,32 @@ struct FileFacts {
 
 bool FactsOf(HANDLE file, FileFacts &facts)
 {
+    using QueryInformationFile = LONG(WINAPI *)(HANDLE, IO_STATUS_BLOCK *, void *, ULONG, int);
+    static const auto query = Lookup<QueryInformationFile>("ntdll.dll", "NtQueryInformationFile");
+    if (query) {
+        constexpr int kBasic = 4;
+        constexpr int kStandard = 5;
+        constexpr int kInternal = 6;
+        struct {
+            LARGE_INTEGER times[4];
+            ULONG attributes;
+        } basic{};
+        struct {
+            LARGE_INTEGER allocated;
+            LARGE_INTEGER size;
+            ULONG links;
+            BOOLEAN deletePending;
+            BOOLEAN directory;
+        } standard{};
+        ULARGE_INTEGER index{};
+        IO_STATUS_BLOCK status{};
+        if (query(file, &status, &basic, sizeof basic, kBasic) < 0 ||
+            query(file, &status, &standard, sizeof standard, kStandard) < 0 ||
+            query(file, &status, &index, sizeof index, kInternal) < 0)
+            return false;
+        facts = {0, index.HighPart, index.LowPart, standard.links, basic.attributes};
+        return true;
+    }
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(file, &info))
         return false;
@@ -354,6 +383,14 @@ bool Holds(HANDLE file, std::initializer_list<std::string_view> parts)
     return part == parts.end();
 }
 
+void RemoveAllLeftovers();
+
+// A fixed name that a file stands at already: a leftover of a write that was ended, or another's.
+bool IsTaken(DWORD error)
+{
+    return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+}
+
 // A file this write made, under one of the fixed names: it goes when this goes, through a handle
 // that reaches this very file, unless it took the settings file's place.
 class MadeFile {
@@ -366,19 +403,21 @@ public:
     DWORD Create(const std::string &folder, const MadeName &name)
     {
         DWORD error = ERROR_FILE_EXISTS;
-        for (size_t n = 0; n + 1 < sizeof kNameDigits; ++n) {
-            const std::string path = MadePath(folder, name, n);
-            file_ = Handle(::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW,
-                                         FILE_ATTRIBUTE_NORMAL, nullptr));
-            if (file_ && FactsOf(file_.get(), facts_)) {
-                path_ = path;
-                return ERROR_SUCCESS;
+        for (int round = 0; round < 2 && IsTaken(error); ++round) {
+            if (round == 1)
+                RemoveAllLeftovers();
+            for (size_t n = 0; n + 1 < sizeof kNameDigits && IsTaken(error); ++n) {
+                const std::string path = MadePath(folder, name, n);
+                file_ = Handle(::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW,
+                                             FILE_ATTRIBUTE_NORMAL, nullptr));
+                if (file_ && FactsOf(file_.get(), facts_)) {
+                    path_ = path;
+                    return ERROR_SUCCESS;
+                }
+                error = ErrorOr(ERROR_FILE_EXISTS);
+                file_.Close();
             }
-            error = ErrorOr(ERROR_FILE_EXISTS);
-            file_.Close();
-            if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
-                return error;
         }
         return error;
     }
@@ -389,14 +428,20 @@ public:
         static const CreateHardLink link = Lookup<CreateHardLink>("kernel32.dll", "CreateHardLinkA");
         if (!link || !FactsOf(file, facts_))
             return ERROR_CALL_NOT_IMPLEMENTED;
-        for (size_t n = 0; n + 1 < sizeof kNameDigits; ++n) {
-            const std::string path = MadePath(folder, name, n);
-            if (link(path.c_str(), target.c_str(), nullptr)) {
-                path_ = path;
-                return ERROR_SUCCESS;
+        DWORD error = ERROR_FILE_EXISTS;
+        for (int round = 0; round < 2 && IsTaken(error); ++round) {
+            if (round == 1)
+                RemoveAllLeftovers();
+            for (size_t n = 0; n + 1 < sizeof kNameDigits && IsTaken(error); ++n) {
+                const std::string path = MadePath(folder, name, n);
+                if (link(path.c_str(), target.c_str(), nullptr)) {
+                    path_ = path;
+                    return ERROR_SUCCESS;
+                }
+                error = ErrorOr(ERROR_FILE_EXISTS);
             }
         }
-        return ErrorOr(ERROR_FILE_EXISTS);
+        return error;
     }
     HANDLE handle() const { return file_.get(); }
     const std::string &path() const { return path_; }
@@ -493,12 +538,19 @@ private:
 // What a profile reader reads from `path` for the five settings, when it reads `value` for the one
 // that was set: the key is looked up with the other value as the default, so that a file the reader
 // could not open or did not find the key in does not pass.
-DWORD Prove(const char *path, const Setting &set, int value, StoredSettings &stored)
+// Where `carried` holds what the reader read from the bytes before the edit, only the set key is
+// read: the edit leaves every other line byte for byte, and the reader tells a file's form by its
+// first bytes, which an edit changes only where the file had no section at all.
+DWORD Prove(const char *path, const Setting &set, int value, const StoredSettings *carried,
+            StoredSettings &stored)
 {
+    if (carried)
+        stored = *carried;
     for (size_t i = 0; i < std::size(kSettings); ++i) {
         const bool isSet = kSettings[i].id == set.id;
-        stored.values[i] = static_cast<int>(::GetPrivateProfileIntA(
-            kSettingsSection, kSettings[i].key, isSet ? 1 - value : kSettings[i].fallback, path));
+        if (isSet || !carried)
+            stored.values[i] = static_cast<int>(::GetPrivateProfileIntA(
+                kSettingsSection, kSettings[i].key, isSet ? 1 - value : kSettings[i].fallback, path));
     }
     ForgetCachedFile(path);
     return stored[set] == value ? ERROR_SUCCESS : kErrorFileForm;
@@ -506,19 +558,23 @@ DWORD Prove(const char *path, const Setting &set, int value, StoredSettings &sto
 
 // Wine's profile functions trust the file they parsed last only while its time of last write lies
 // more than two seconds back; dated back, a file of the proof's own is parsed once, not for every
-// key.
-DWORD ProveIn(MadeFile &proof, const Edited &edited, const Setting &set, int value, StoredSettings &stored)
+// key, where more than one is read.
+// `beforeReading` runs once the proof's bytes are written, before the reader parses them.
+template <class BeforeReading>
+DWORD ProveIn(MadeFile &proof, const Edited &edited, const Setting &set, int value,
+              const StoredSettings *carried, StoredSettings &stored, BeforeReading beforeReading)
 {
     DWORD error = WriteEdited(proof.handle(), edited);
+    beforeReading();
     SYSTEMTIME longAgo{};
     longAgo.wYear = 1998;
     longAgo.wMonth = 5;
     longAgo.wDay = 7;
     FILETIME dated{};
-    if (error == ERROR_SUCCESS && ::SystemTimeToFileTime(&longAgo, &dated))
+    if (error == ERROR_SUCCESS && !carried && ::SystemTimeToFileTime(&longAgo, &dated))
         ::SetFileTime(proof.handle(), nullptr, nullptr, &dated);
     if (error == ERROR_SUCCESS)
-        error = Prove(proof.path().c_str(), set, value, stored);
+        error = Prove(proof.path().c_str(), set, value, carried, stored);
     // The reader opened the file by its name: what it read counts only if the name still leads to
     // this file, which no other process could then have taken away.
     if ((error == ERROR_SUCCESS || error == kErrorFileForm) && !proof.StillAtItsName())
@@ -574,13 +630,16 @@ void KeepRights(const std::string &from, const std::string &to)
 // that was ended while it held the mutex leaves it abandoned, which is as good as free.
 class WriterLock {
 public:
-    WriterLock() : mutex_(::CreateMutexA(nullptr, FALSE, kWriterMutex))
+    WriterLock()
     {
+        // Made once and kept for the process: the wait is all that each write needs.
+        static const HANDLE mutex = ::CreateMutexA(nullptr, FALSE, kWriterMutex);
+        mutex_ = mutex;
         if (!mutex_) {
             error_ = ::GetLastError();
             return;
         }
-        const DWORD waited = ::WaitForSingleObject(mutex_.get(), 10 * kPatienceMs);
+        const DWORD waited = ::WaitForSingleObject(mutex_, 10 * kPatienceMs);
         owned_ = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
         if (!owned_)
             error_ = waited == WAIT_TIMEOUT ? static_cast<DWORD>(ERROR_TIMEOUT) : ErrorOr(ERROR_TIMEOUT);
@@ -588,7 +647,7 @@ public:
     ~WriterLock()
     {
         if (owned_)
-            ::ReleaseMutex(mutex_.get());
+            ::ReleaseMutex(mutex_);
     }
     WriterLock(const WriterLock &) = delete;
     WriterLock &operator=(const WriterLock &) = delete;
@@ -596,9 +655,154 @@ public:
     DWORD error() const { return error_; }
 
 private:
-    Handle mutex_;
+    HANDLE mutex_ = nullptr;
     bool owned_ = false;
     DWORD error_ = ERROR_SUCCESS;
+};
+
+unsigned Bit(const Setting &setting)
+{
+    return 1u << static_cast<unsigned>(setting.id);
+}
+constexpr unsigned kEveryBit = (1u << std::size(kSettings)) - 1;
+
+// What the platform's reader read from one state of the file: the five values, and in `read` the
+// settings it read from those very bytes (the others were carried over from the state before).
+struct Remembered {
+    StoredSettings stored;
+    unsigned read = 0;
+};
+
+// The states of the file whose exact bytes the platform's reader has read in this process: a state
+// to which a click returns needs no new proof. The state the file was left in is held whole, and
+// serves the next write as its bytes; a few others are held as the edit that makes them from it.
+// Files larger than a few megabytes are not remembered, so that memory stays what it was.
+class ProvenStates {
+public:
+    static ProvenStates &Get()
+    {
+        static ProvenStates states;
+        return states;
+    }
+
+    void Forget()
+    {
+        Bytes().swap(bytes_);
+        known_ = false;
+        others_.clear();
+    }
+    // Whether `file`, of `size` bytes, holds the state held whole.
+    bool HeldBy(HANDLE file, size_t size) const
+    {
+        return known_ && size == bytes_.size() && Holds(file, {bytes_});
+    }
+    const Remembered &Whole() const { return whole_; }
+    // The bytes of the state held whole, lent to a write, which gives them back through Advance.
+    Bytes TakeBytes()
+    {
+        known_ = false;
+        return std::move(bytes_);
+    }
+    // What the reader read from the state that `edit` makes of `bytes` (the state held whole),
+    // where it read `set` from it.
+    std::optional<Remembered> Find(const Bytes &bytes, const KeyEdit &edit, const Setting &set) const
+    {
+        const auto found = [&](const Remembered &remembered) {
+            return remembered.read & Bit(set) ? std::optional<Remembered>(remembered) : std::nullopt;
+        };
+        if (edit.KeepsLength() && bytes.compare(edit.offset, edit.length, edit.bytes) == 0)
+            return found(whole_);
+        for (const Other &other : others_)
+            if (Same(bytes, edit, other.edit))
+                return found(other.remembered);
+        return std::nullopt;
+    }
+    // The file now holds what `edit` made of `bytes`, read as `now`: the state held whole becomes
+    // that, in place, and the one before, where the reader had read it (`before`), is remembered as
+    // the edit back to it.
+    void Advance(Bytes &bytes, const KeyEdit &edit, const Remembered *before, const Remembered &now)
+    {
+        try {
+            if (bytes.size() > kLargestRemembered) {
+                Forget();
+                return;
+            }
+            std::vector<Other> others;
+            if (before)
+                others.push_back(
+                    {{edit.offset, edit.bytes.size(), bytes.substr(edit.offset, edit.length)}, *before});
+            else
+                others_.clear();
+            for (const Other &other : others_) {
+                const size_t from = std::min(other.edit.offset, edit.offset);
+                const size_t to = std::max(other.edit.offset + other.edit.length, edit.offset + edit.length);
+                const size_t length = to + other.edit.bytes.size() - other.edit.length - from;
+                if (length > kLongestDifference || others.size() == kOtherStates)
+                    continue;
+                std::string slice(length, '\0');
+                for (size_t i = 0; i < length; ++i)
+                    slice[i] = At(bytes, other.edit, from + i);
+                others.push_back({{from, to + edit.bytes.size() - edit.length - from, std::move(slice)},
+                                  other.remembered});
+            }
+            bytes.replace(edit.offset, edit.length, edit.bytes);
+            bytes_ = std::move(bytes);
+            whole_ = now;
+            others_ = std::move(others);
+            known_ = true;
+        } catch (const std::bad_alloc &) {
+            Forget();
+        }
+    }
+    // A state read whole, with what the reader read from it.
+    void Start(Bytes &bytes, const Remembered &now)
+    {
+        if (bytes.size() > kLargestRemembered)
+            return Forget();
+        bytes_ = std::move(bytes);
+        whole_ = now;
+        others_.clear();
+        known_ = true;
+    }
+
+    static constexpr size_t kLargestRemembered = 4 << 20;
+
+private:
+    static constexpr size_t kOtherStates = 8;
+    static constexpr size_t kLongestDifference = 4096;
+
+    struct Other {
+        KeyEdit edit;
+        Remembered remembered;
+    };
+
+    // The byte at `at` of what `edit` makes of `bytes`.
+    static char At(const Bytes &bytes, const KeyEdit &edit, size_t at)
+    {
+        if (at < edit.offset)
+            return bytes[at];
+        if (at < edit.offset + edit.bytes.size())
+            return edit.bytes[at - edit.offset];
+        return bytes[at - edit.bytes.size() + edit.length];
+    }
+    // Whether two edits of `bytes` make the same bytes: outside the span of both they are `bytes`.
+    static bool Same(const Bytes &bytes, const KeyEdit &one, const KeyEdit &other)
+    {
+        if (one.bytes.size() + other.length != other.bytes.size() + one.length)
+            return false;
+        const size_t from = std::min(one.offset, other.offset);
+        const size_t to =
+            std::max(one.offset + one.length, other.offset + other.length) + one.bytes.size() - one.length;
+        for (size_t at = from; at < to; ++at)
+            if (At(bytes, one, at) != At(bytes, other, at))
+                return false;
+        return true;
+    }
+
+    Bytes bytes_;
+    bool known_ = false;
+    Remembered whole_;
+    std::vector<Other> others_;
 };
 
 // The settings file as a write finds it: open, so that no one else writes it until the write is
@@ -614,12 +818,51 @@ struct Current {
     FileFacts facts;
     // Where its bytes are: the settings file's own path, or, where that is a link, where it leads.
     std::string realPath = kSettingsPath;
+    bool resolved = false;
 
+    // What the reader read from `bytes`, where they are a state it read before; and from the new
+    // state, where it read that before too.
+    std::optional<Remembered> known;
+    std::optional<Remembered> proven;
+
+    const StoredSettings *Carried() const { return known ? &known->stored : nullptr; }
+    // A large file's bytes are let go while the platform's reader parses a proof, which takes
+    // several times the file, so that the two are not held at once; they are read again afterwards
+    // from the file, which no other program could write meanwhile.
+    void LetGo()
+    {
+        if (bytes.size() <= ProvenStates::kLargestRemembered || !file || held)
+            return;
+        letGoSize = bytes.size();
+        Bytes().swap(bytes);
+    }
+    DWORD TakeBack()
+    {
+        if (!letGoSize)
+            return ERROR_SUCCESS;
+        const size_t size = std::exchange(letGoSize, 0);
+        if (::SetFilePointer(file.get(), 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER)
+            return ::GetLastError();
+        const DWORD error = ReadWhole(file.get(), bytes);
+        return error != ERROR_SUCCESS || bytes.size() == size ? error
+                                                              : static_cast<DWORD>(ERROR_FILE_INVALID);
+    }
+    size_t letGoSize = 0;
     bool exists() const { return existed; }
     const Bytes &Held() const { return held ? *held : bytes; }
     // A file of more than one name (a hard link) stays one only when it is changed in place.
     bool Linked() const { return existed && facts.links > 1; }
-    std::string folder() const { return realPath.substr(0, realPath.find_last_of('\\') + 1); }
+    // Asked of the platform only by the routes that need it: under Wine it costs a look-up.
+    const std::string &RealPath()
+    {
+        if (!resolved && file) {
+            if (const std::string final = FinalPath(file.get()); !final.empty())
+                realPath = final;
+            resolved = true;
+        }
+        return realPath;
+    }
+    std::string folder() { return RealPath().substr(0, RealPath().find_last_of('\\') + 1); }
 };
 
 DWORD OpenHeld(Current &current)
@@ -639,11 +882,20 @@ std::string TemporaryFolder()
     const DWORD length = ::GetTempPathA(sizeof folder, folder);
     if (length == 0 || length >= sizeof folder)
         return {};
+    // The long name is asked for once for each %TEMP%: under Wine that takes a millisecond.
+    static std::string asked;
+    static std::string named;
+    if (asked == folder && !named.empty())
+        return named;
     using LongPathName = DWORD(WINAPI *)(LPCSTR, LPSTR, DWORD);
     static const LongPathName longPath = Lookup<LongPathName>("kernel32.dll", "GetLongPathNameA");
     char full[MAX_PATH + 1] = {};
     const DWORD fullLength = longPath ? longPath(folder, full, sizeof full) : 0;
-    return fullLength != 0 && fullLength < sizeof full ? std::string(full) : std::string(folder);
+    if (fullLength == 0 || fullLength >= sizeof full)
+        return folder;
+    asked = folder;
+    named = full;
+    return named;
 }
 
 // What writes ended in the middle left, wherever a write makes its files. It goes before the file is
@@ -667,11 +919,25 @@ void RemoveAllLeftovers()
 
 DWORD OpenCurrent(Current &current, WriteResult &result)
 {
-    RemoveAllLeftovers();
+    // Once in each process, at its first write: every write runs under the writer mutex, so only a
+    // write that was ended leaves anything, and a write that finds all of a file's names taken sweeps
+    // again before it gives up.
+    static bool swept = false;
+    if (!swept) {
+        RemoveAllLeftovers();
+        swept = true;
+    }
     current.attributes = ::GetFileAttributesA(kSettingsPath);
-    if (current.attributes == INVALID_FILE_ATTRIBUTES)
-        return ::GetLastError() == ERROR_FILE_NOT_FOUND ? static_cast<DWORD>(ERROR_SUCCESS)
-                                                        : ::GetLastError();
+    if (current.attributes == INVALID_FILE_ATTRIBUTES) {
+        if (::GetLastError() != ERROR_FILE_NOT_FOUND)
+            return ::GetLastError();
+        // Without a file the reader gives each setting the default it is asked with.
+        ProvenStates::Get().Forget();
+        current.known = Remembered{};
+        for (size_t i = 0; i < std::size(kSettings); ++i)
+            current.known->stored.values[i] = kSettings[i].fallback;
+        return ERROR_SUCCESS;
+    }
     // Under Wine a program with root's rights could write a read-only file; Windows refuses, and
     // so does this program: the player made it read-only to keep it as it is.
     if (current.attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))
@@ -685,12 +951,19 @@ DWORD OpenCurrent(Current &current, WriteResult &result)
     current.existed = true;
     if (!FactsOf(current.file.get(), current.facts))
         return ErrorOr(ERROR_READ_FAULT);
-    if (const std::string final = FinalPath(current.file.get()); !final.empty())
-        current.realPath = final;
     DWORD high = 0;
     const DWORD size = ::GetFileSize(current.file.get(), &high);
     if (high != 0 || (size != INVALID_FILE_SIZE && size > kLargestFile))
         return ERROR_NOT_ENOUGH_MEMORY;
+    ProvenStates &states = ProvenStates::Get();
+    if (states.HeldBy(current.file.get(), size)) {
+        current.known = states.Whole();
+        current.bytes = states.TakeBytes();
+        return ERROR_SUCCESS;
+    }
+    states.Forget();
+    if (::SetFilePointer(current.file.get(), 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER)
+        return ::GetLastError();
     return ReadWhole(current.file.get(), current.bytes);
 }
 
@@ -724,10 +997,16 @@ DWORD ChangeInPlace(Current &current, const KeyEdit &edit)
     return error;
 }
 
+bool IsWantOfRoom(DWORD error)
+{
+    return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL;
+}
+
 // The proof of a change in place needs a file of the new bytes: in %TEMP%, or, where that cannot
-// take it, beside the settings file. A refusal names the last place tried.
-DWORD ProveInPlaceChange(const Current &current, const Edited &edited, const Setting &set, int value,
-                         WriteResult &result)
+// take it, beside the settings file. A refusal names the last place tried; `noRoom` says that the
+// place beside the file, the last, had no room for it.
+DWORD ProveInPlaceChange(Current &current, const KeyEdit &edit, const Setting &set, int value,
+                         WriteResult &result, bool &noRoom)
 {
     std::vector<std::string> places;
     if (const std::string temporary = TemporaryFolder(); !temporary.empty())
@@ -737,12 +1016,19 @@ DWORD ProveInPlaceChange(const Current &current, const Edited &edited, const Set
     for (const std::string &place : places) {
         MadeFile proof;
         error = proof.Create(place, place == current.folder() ? kCopyName : kProofName);
-        if (error == ERROR_SUCCESS)
-            error = ProveIn(proof, edited, set, value, result.stored);
+        if (error == ERROR_SUCCESS) {
+            error = ProveIn(proof, Edited(current.bytes, edit), set, value, current.Carried(), result.stored,
+                            [&] { current.LetGo(); });
+            if (const DWORD back = current.TakeBack(); back != ERROR_SUCCESS) {
+                result.place = kSettingsPath;
+                return back;
+            }
+        }
         result.place = place;
         if (error == ERROR_SUCCESS || error == kErrorFileForm)
             return error;
     }
+    noRoom = IsWantOfRoom(error);
     return error;
 }
 
@@ -771,8 +1057,9 @@ struct Restart {
 DWORD ChangeThroughCopy(Current &current, const KeyEdit &edit, const Setting &set, int value,
                         WriteResult &result, Restart &restart, bool &copyRefused)
 {
-    const Edited edited(current.bytes, edit);
+    Edited edited(current.bytes, edit);
     const std::string folder = current.folder();
+    const std::string realPath = current.RealPath();
     MadeFile copy;
     result.place = folder;
     DWORD error = copy.Create(folder, kCopyName);
@@ -780,13 +1067,23 @@ DWORD ChangeThroughCopy(Current &current, const KeyEdit &edit, const Setting &se
     if (error != ERROR_SUCCESS)
         return error;
     if (current.exists())
-        KeepRights(current.realPath, copy.path());
-    error = ProveIn(copy, edited, set, value, result.stored);
-    if (error == ERROR_SUCCESS && !::FlushFileBuffers(copy.handle()))
+        KeepRights(realPath, copy.path());
+    if (current.proven)
+        result.stored = current.proven->stored;
+    error = current.proven ? WriteEdited(copy.handle(), edited)
+                           : ProveIn(copy, edited, set, value, current.Carried(), result.stored,
+                                     [&] { current.LetGo(); });
+    if (const DWORD back = current.TakeBack(); back != ERROR_SUCCESS)
+        return back;
+    edited = Edited(current.bytes, edit);
+    // On the disk before it replaces a file; where there was none, a power cut leaves none or a part,
+    // which reads as the defaults did.
+    if (error == ERROR_SUCCESS && current.exists() && !::FlushFileBuffers(copy.handle()))
         error = ::GetLastError();
     if (error != ERROR_SUCCESS)
         return error;
-    DateNow(copy.handle());
+    if (!current.proven && !current.Carried())
+        DateNow(copy.handle());
     copy.Close();
     // The copy carries the old file's attributes into its place.
     if (current.exists() && (current.attributes & ~FILE_ATTRIBUTE_NORMAL) &&
@@ -794,11 +1091,11 @@ DWORD ChangeThroughCopy(Current &current, const KeyEdit &edit, const Setting &se
         return ::GetLastError();
     MadeFile old;
     if (current.exists())
-        old.Link(folder, kOldName, current.realPath, current.file.get());
+        old.Link(folder, kOldName, realPath, current.file.get());
     // A file that is open cannot be replaced, so writers are kept out until the last moment before
     // each try; a change another program made while the file was let go starts the write again.
-    result.place = current.realPath;
-    const std::string ntName = "\\??\\" + current.realPath;
+    result.place = realPath;
+    const std::string ntName = "\\??\\" + realPath;
     std::wstring ntTarget(ntName.size(), L'\0');
     ntTarget.resize(
         static_cast<size_t>(::MultiByteToWideChar(CP_ACP, 0, ntName.data(), static_cast<int>(ntName.size()),
@@ -813,7 +1110,7 @@ DWORD ChangeThroughCopy(Current &current, const KeyEdit &edit, const Setting &se
             const int priority = ::GetThreadPriority(thread);
             ::SetThreadPriority(thread, THREAD_PRIORITY_TIME_CRITICAL);
             current.file.Close();
-            error = copy.Commit(ntTarget, current.realPath, current.exists());
+            error = copy.Commit(ntTarget, realPath, current.exists());
             ::SetThreadPriority(thread, priority);
         }
         if (error == ERROR_SUCCESS || !IsTransient(error) || ::GetTickCount() - started >= kPatienceMs)
@@ -839,9 +1136,9 @@ DWORD ChangeThroughCopy(Current &current, const KeyEdit &edit, const Setting &se
     // Under Wine a rename through a handle goes by the name the file was opened by, and a Unix
     // process, which no sharing keeps out, may have put something else at that name meanwhile:
     // then that took the file's place, and the old file goes back from its second name.
-    if (error == ERROR_SUCCESS && !copy.Arrived(current.realPath)) {
+    if (error == ERROR_SUCCESS && !copy.Arrived(realPath)) {
         if (current.exists() && old.Prepare({current.Held()}) == ERROR_SUCCESS)
-            old.Commit(ntTarget, current.realPath, true);
+            old.Commit(ntTarget, realPath, true);
         return ERROR_FILE_INVALID;
     }
     if (error == ERROR_SUCCESS && current.exists() && !OldFileKept(old, current, restart.old)) {
@@ -852,9 +1149,14 @@ DWORD ChangeThroughCopy(Current &current, const KeyEdit &edit, const Setting &se
 }
 
 // The change made in the file itself, after its proof: the bytes that differ, or a line at the end.
-DWORD WriteInPlace(Current &current, const KeyEdit &edit, const Setting &set, int value, WriteResult &result)
+// `noRoom` where no file to prove them in could be made for want of room.
+DWORD WriteInPlace(Current &current, const KeyEdit &edit, const Setting &set, int value, WriteResult &result,
+                   bool &noRoom)
 {
-    DWORD error = ProveInPlaceChange(current, Edited(current.bytes, edit), set, value, result);
+    if (current.proven)
+        result.stored = current.proven->stored;
+    DWORD error = current.proven ? static_cast<DWORD>(ERROR_SUCCESS)
+                                 : ProveInPlaceChange(current, edit, set, value, result, noRoom);
     if (error == ERROR_SUCCESS && !edit.bytes.empty()) {
         result.place = kSettingsPath;
         error = ChangeInPlace(current, edit);
@@ -862,8 +1164,47 @@ DWORD WriteInPlace(Current &current, const KeyEdit &edit, const Setting &set, in
     return error;
 }
 
+// Whether the file at the settings file's name is the one `facts` describe: what the platform's
+// reader opened by that name was then the file held.
+bool NameLeadsTo(const FileFacts &facts)
+{
+    const Handle look(::CreateFileA(kSettingsPath, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr));
+    FileFacts now;
+    return look && FactsOf(look.get(), now) && now.SameFile(facts);
+}
+
+// On a disk that has no room for a file of the new bytes anywhere, a change of the same length is
+// made in the file itself while it is held against writers, and the platform's reader reads it
+// there; where it does not find the value, the old bytes go back, which needs no room either. The
+// one case in which new bytes are in the file before the reader has read them: a game that reads
+// in that moment may find a value the write then takes back.
+DWORD WriteInPlaceProvedAfter(Current &current, const KeyEdit &edit, const Setting &set, int value,
+                              WriteResult &result)
+{
+    result.place = kSettingsPath;
+    DWORD error = WriteAt(current.file.get(), edit.offset, edit.bytes);
+    if (error == ERROR_SUCCESS) {
+        ForgetCachedFile(kSettingsPath);
+        error = Prove(kSettingsPath, set, value, current.Carried(), result.stored);
+        if (error == ERROR_SUCCESS && !NameLeadsTo(current.facts))
+            error = ERROR_FILE_INVALID;
+    }
+    if (error != ERROR_SUCCESS) {
+        if (const DWORD undone = WriteAt(current.file.get(), edit.offset,
+                                         std::string_view(current.bytes).substr(edit.offset, edit.length));
+            undone != ERROR_SUCCESS)
+            return undone;
+    }
+    return error;
+}
+
+DWORD WriteBy(Current &current, const KeyEdit &edit, const Setting &set, int value, WriteResult &result,
+              Restart &restart, WriteFacts facts);
+
 DWORD WriteOnce(const Setting &set, int value, WriteResult &result, Restart &restart)
 {
+    ProvenStates &states = ProvenStates::Get();
     Current current;
     DWORD error = OpenCurrent(current, result);
     result.place = kSettingsPath;
@@ -871,6 +1212,8 @@ DWORD WriteOnce(const Setting &set, int value, WriteResult &result, Restart &res
         return error;
     const bool restoring = !restart.old.empty() && current.bytes == restart.put;
     if (restoring) {
+        current.known.reset();
+        states.Forget();
         current.held.emplace();
         current.held->swap(current.bytes);
         current.bytes.swap(restart.old);
@@ -879,18 +1222,36 @@ DWORD WriteOnce(const Setting &set, int value, WriteResult &result, Restart &res
     char text[16] = {};
     std::to_chars(text, text + sizeof text - 1, value);
     const std::optional<KeyEdit> edit = SetKeyEdit(current.bytes, kSettingsSection, set.key, text);
-    if (!edit)
+    if (!edit) {
+        states.Forget();
         return kErrorFileForm;
+    }
+    if (current.known)
+        current.proven = states.Find(current.bytes, *edit, set);
     WriteFacts facts;
     facts.fileExists = current.exists();
     facts.keepsLength = edit->KeepsLength();
     facts.appends = edit->AppendsTo(current.bytes.size());
     facts.moreNames = current.Linked();
     facts.bytesElsewhere = restoring;
+    error = WriteBy(current, *edit, set, value, result, restart, facts);
+    if (error == ERROR_SUCCESS)
+        states.Advance(current.bytes, *edit, current.known ? &*current.known : nullptr,
+                       current.proven ? *current.proven
+                                      : Remembered{result.stored, current.known ? Bit(set) : kEveryBit});
+    else
+        states.Forget();
+    return error;
+}
+
+DWORD WriteBy(Current &current, const KeyEdit &edit, const Setting &set, int value, WriteResult &result,
+              Restart &restart, WriteFacts facts)
+{
+    DWORD error = ERROR_SUCCESS;
     switch (ChooseRoute(facts)) {
     case WriteRoute::ThroughCopy: {
         bool copyRefused = false;
-        error = ChangeThroughCopy(current, *edit, set, value, result, restart, copyRefused);
+        error = ChangeThroughCopy(current, edit, set, value, result, restart, copyRefused);
         if (!copyRefused)
             return error;
         // Where no file can be made beside the settings file (c:\ on Windows Vista and later, for
@@ -900,10 +1261,18 @@ DWORD WriteOnce(const Setting &set, int value, WriteResult &result, Restart &res
             result.wantOfRights = true;
             return error;
         }
-        return WriteInPlace(current, *edit, set, value, result);
+        [[fallthrough]];
     }
     case WriteRoute::InPlace:
-    case WriteRoute::AtTheEnd: return WriteInPlace(current, *edit, set, value, result);
+    case WriteRoute::AtTheEnd: {
+        bool noRoom = false;
+        error = WriteInPlace(current, edit, set, value, result, noRoom);
+        facts.noRoomForProof = noRoom;
+        if (!noRoom || ChooseRoute(facts) != WriteRoute::InPlaceProvedAfter)
+            return error;
+        return WriteInPlaceProvedAfter(current, edit, set, value, result);
+    }
+    case WriteRoute::InPlaceProvedAfter: return WriteInPlaceProvedAfter(current, edit, set, value, result);
     case WriteRoute::Refused: break;
     }
     return ERROR_ACCESS_DENIED;
@@ -918,6 +1287,15 @@ DWORD WriteLocked(const Setting &set, int value, WriteResult &result)
     return error == kChangedMeanwhile ? static_cast<DWORD>(ERROR_LOCK_VIOLATION) : error;
 }
 
+// The settings read while a SettingsReading holds the file, and the bytes it read.
+struct HeldReading {
+    bool active = false;
+    Bytes bytes;
+    FileFacts facts;
+    std::optional<StoredSettings> stored;
+};
+HeldReading reading;
+
 } // namespace
 
 int ReadSetting(const Setting &setting)
@@ -931,11 +1309,29 @@ StoredSettings ReadSettings()
     StoredSettings stored;
     for (size_t i = 0; i < std::size(kSettings); ++i)
         stored.values[i] = ReadSetting(kSettings[i]);
+    if (reading.active)
+        reading.stored = stored;
     return stored;
 }
 
 SettingsReading::SettingsReading()
 {
+    // Held against writers, where no game holds it for writing: the bytes read now are then those
+    // that ReadSettings reads, and a write after it needs to prove only the set key.
+    file_ = ::CreateFileA(kSettingsPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file_ != INVALID_HANDLE_VALUE) {
+        error_ = ERROR_SUCCESS;
+        held_ = true;
+        DWORD high = 0;
+        const DWORD size = ::GetFileSize(file_, &high);
+        if (high == 0 && size <= ProvenStates::kLargestRemembered && FactsOf(file_, reading.facts) &&
+            ReadWhole(file_, reading.bytes) == ERROR_SUCCESS) {
+            ForgetCachedFile(kSettingsPath);
+            reading.active = true;
+        }
+        return;
+    }
     error_ = Retrying({ERROR_SHARING_VIOLATION, ERROR_LOCK_VIOLATION}, [this] {
         file_ = OpenForReading(kSettingsPath);
         return file_ != INVALID_HANDLE_VALUE ? static_cast<DWORD>(ERROR_SUCCESS) : ::GetLastError();
@@ -946,8 +1342,23 @@ SettingsReading::SettingsReading()
 
 SettingsReading::~SettingsReading()
 {
+    if (held_ && reading.stored) {
+        // The reader opened the file by its name: what it read counts if the name leads to the file
+        // held, which no other program could write meanwhile.
+        const Handle look(::CreateFileA(kSettingsPath, FILE_READ_ATTRIBUTES,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                        nullptr));
+        FileFacts facts;
+        if (look && FactsOf(look.get(), facts) && facts.SameFile(reading.facts))
+            ProvenStates::Get().Start(reading.bytes, {*reading.stored, kEveryBit});
+    }
+    reading = {};
     if (file_ != INVALID_HANDLE_VALUE)
         ::CloseHandle(file_);
+    // The reader's parsed copy of the file is not kept beside the program's own, nor beside the
+    // parse of a proof: for a large file it is several times the file. Dropping it opens the file
+    // for writing, which the handle held until now would refuse.
+    ForgetCachedFile(kSettingsPath);
 }
 
 WriteResult WriteSetting(const Setting &setting, int value)
@@ -969,6 +1380,17 @@ WriteResult WriteSetting(const Setting &setting, int value)
             result.stored = ReadSettings();
     }
     return result;
+}
+
+bool WriteTakesAWhile()
+{
+    // Windows 95 has no GetFileAttributesEx; a search for the one name gives the size as well.
+    WIN32_FIND_DATAA data{};
+    const HANDLE found = ::FindFirstFileA(kSettingsPath, &data);
+    if (found == INVALID_HANDLE_VALUE)
+        return false;
+    ::FindClose(found);
+    return data.nFileSizeHigh != 0 || data.nFileSizeLow > ProvenStates::kLargestRemembered;
 }
 
 void RemoveSettingsFile()

@@ -91,6 +91,9 @@ public:
 private:
     HANDLE file_ = INVALID_HANDLE_VALUE;
     DWORD error_;
+    // Other programs kept from writing while it lives, so that a write after it knows the bytes the
+    // settings were read from.
+    bool held_ = false;
 };
 
 // Sets one key and leaves every other byte of the file as it was: the key's value, or one line
@@ -109,6 +112,9 @@ private:
 // leaves the file unchanged and says why and where. Running copies of the program write one at a
 // time. The value is written in decimal.
 [[nodiscard]] WriteResult WriteSetting(const Setting &setting, int value);
+
+// Whether a write would keep the player waiting long enough to show it: the file is large.
+bool WriteTakesAWhile();
 
 // Deletes the settings file; throws CFileException with the system's reason when it cannot.
 void RemoveSettingsFile();

@@ -8,6 +8,9 @@ enum class WriteRoute {
     AtTheEnd,
     // A copy beside the file that takes its place in one step.
     ThroughCopy,
+    // The bytes that differ, written in the file itself and proved there: a change of the same
+    // length on a disk that has no room for a file of the new bytes anywhere.
+    InPlaceProvedAfter,
     // None: no copy can be made, and the change does not go at the end.
     Refused,
 };
@@ -25,10 +28,15 @@ struct WriteFacts {
     bool bytesElsewhere = false;
     // No copy could be made beside the file, for want of rights.
     bool copyRefused = false;
+    // No file of the new bytes, to prove them in, could be made anywhere: no place had room.
+    bool noRoomForProof = false;
 };
 
 constexpr WriteRoute ChooseRoute(const WriteFacts &facts)
 {
+    if (facts.noRoomForProof)
+        return facts.fileExists && facts.keepsLength && !facts.bytesElsewhere ? WriteRoute::InPlaceProvedAfter
+                                                                              : WriteRoute::Refused;
     if (!facts.fileExists || facts.bytesElsewhere)
         return facts.copyRefused ? WriteRoute::Refused : WriteRoute::ThroughCopy;
     if (facts.keepsLength || facts.moreNames)

@@ -418,6 +418,70 @@ TEST_F(SettingsWrite, ChangesLandWhatever_TEMP_Is)
     DeleteFileA("c:\\kastru-a-file");
 }
 
+// With no place left where a proof could be made (%TEMP% missing, every name of a file beside the
+// settings file taken by a folder), only a state whose exact bytes the platform's reader has read in
+// this process can be written: after the read at the start and one proof, a toggle back and forth lands, a
+// state never read is refused, and so is one whose file another program changed meanwhile. A refused write
+// leaves the file as it was.
+TEST_F(SettingsWrite, AStateReadBeforeNeedsNoNewProof)
+{
+    const std::string start = "[DirectX Errors]\r\nnosound=0\r\npagesync=0\r\n";
+    settings_file::Write(start);
+    {
+        // Read as the dialog reads it when it opens.
+        const SettingsReading reading;
+        EXPECT_EQ(ReadSettings()[kNosound], 0);
+    }
+    ASSERT_TRUE(WriteSetting(kNosound, 1));
+
+    char saved[MAX_PATH] = {};
+    GetEnvironmentVariableA("TMP", saved, sizeof saved);
+    char savedTemp[MAX_PATH] = {};
+    GetEnvironmentVariableA("TEMP", savedTemp, sizeof savedTemp);
+    SetEnvironmentVariableA("TMP", "c:\\kastru-no-such-folder");
+    SetEnvironmentVariableA("TEMP", "c:\\kastru-no-such-folder");
+    const char *const taken[] = {"c:\\dxerror.0.new", "c:\\dxerror.1.new", "c:\\dxerror.2.new",
+                                 "c:\\dxerror.3.new"};
+    for (const char *path : taken)
+        ASSERT_TRUE(CreateDirectoryA(path, nullptr)) << path;
+
+    const struct {
+        const char *what;
+        const Setting &setting;
+        int value;
+        bool lands;
+    } clicks[] = {
+        {"back to the state the write started from", kNosound, 0, true},
+        {"on again, to the state proved first", kNosound, 1, true},
+        {"off again", kNosound, 0, true},
+        {"a state never read", kPagesync, 1, false},
+    };
+    for (const auto &click : clicks) {
+        SCOPED_TRACE(click.what);
+        const std::string before = settings_file::Read().value_or("");
+        const WriteResult result = WriteSetting(click.setting, click.value);
+        EXPECT_EQ(static_cast<bool>(result), click.lands)
+            << sys::ErrorText(result.error) << " at " << result.place;
+        if (click.lands) {
+            EXPECT_EQ(ReadSetting(click.setting), click.value);
+            EXPECT_EQ(result.stored[click.setting], click.value);
+        } else {
+            EXPECT_EQ(settings_file::Read(), before);
+        }
+    }
+    // Another program's change, of a byte the reader never sees, makes the state one never read.
+    settings_file::Write(start + "; theirs\r\n");
+    EXPECT_FALSE(WriteSetting(kNosound, 1)) << "a changed file was taken for one read before";
+    EXPECT_EQ(settings_file::Read(), start + "; theirs\r\n");
+
+    for (const char *path : taken)
+        RemoveDirectoryA(path);
+    SetEnvironmentVariableA("TMP", saved);
+    SetEnvironmentVariableA("TEMP", savedTemp);
+    const WriteResult proved = WriteSetting(kNosound, 1);
+    EXPECT_TRUE(proved) << sys::ErrorText(proved.error);
+}
+
 // What writes that were ended in the middle leave under the copies' names goes with the next
 // write; a link at such a name (under Wine, removing it by its name would remove what it leads to)
 // and the file it leads to stay.

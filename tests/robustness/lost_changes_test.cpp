@@ -294,7 +294,7 @@ int Leftovers(std::string *names = nullptr)
 
 // Writers ended at seeded moments of a first click (a line added through a copy beside the file)
 // and the later ones (in place, proved in %TEMP%): the file is whole, what they leave stays within
-// the fixed names, and the next write takes it all away.
+// the fixed names, and the next program's write takes it all away.
 TEST_F(LostChanges, WritersEndedInTheMiddleLeaveBoundedLeftoversThatTheNextWriteRemoves)
 {
     const std::string without =
@@ -327,8 +327,14 @@ TEST_F(LostChanges, WritersEndedInTheMiddleLeaveBoundedLeftoversThatTheNextWrite
         mostLeft = std::max(mostLeft, left);
         beyondBound += left > 12;
     }
-    const WriteResult last = WriteSetting(kNosound, 1);
-    ASSERT_TRUE(last) << sys::ErrorText(last.error);
+    // The next program's first write sweeps; within one process a write sweeps again only where it
+    // finds all of a file's names taken (settings_test).
+    const char *next = "c:\\kastru-next.txt";
+    const Process nextWriter("\"" + BesideThisProgram("settings_worker.exe") + "\" writes nosound 1 " + next);
+    ASSERT_EQ(nextWriter.Wait(20000), 0u);
+    long failed = -1;
+    std::sscanf(ResultOf(next).c_str(), "%ld", &failed);
+    ASSERT_EQ(failed, 0) << "the next write failed";
     std::string left;
     const int afterAll = Leftovers(&left);
     std::printf("%d writers ended in the middle: %d damaged files, at most %d files left behind, %d left "
