@@ -26,8 +26,9 @@ constexpr UINT kWriteHandOver = WM_APP + 2;
 // still before any key or click reaches it, which come after posted messages.
 constexpr UINT kFinishOpening = WM_APP + 3;
 // A timer's message comes only when no other waits, input and painting included: what screen
-// readers are told is set up then, with ole32, off the path of the first paint and the first click.
-constexpr UINT_PTR kDescribeTimer = 1;
+// readers are told is set up then, with ole32, and what ended writes left is removed, off the path
+// of the first paint and the first click.
+constexpr UINT_PTR kIdleTimer = 1;
 
 UINT CheckState(int value)
 {
@@ -148,7 +149,7 @@ const MessageMap *CConfigDlg::GetMessageMap() const
             OnMessage<&CConfigDlg::OnPaint>(WM_PAINT),
             OnMessage<&CConfigDlg::OnQueryDragIcon>(WM_QUERYDRAGICON),
             OnMessage<&CConfigDlg::OnFinishOpening>(kFinishOpening),
-            OnMessage<&CConfigDlg::OnDescribeTimer>(WM_TIMER),
+            OnMessage<&CConfigDlg::OnIdleTimer>(WM_TIMER),
             OnMessage<&CConfigDlg::OnWarnUnreadable>(kWarnUnreadable),
             OnMessage<&CConfigDlg::OnHandOver>(kWriteHandOver),
             OnMessage<&CConfigDlg::OnDestroy>(WM_DESTROY),
@@ -191,14 +192,15 @@ BOOL CConfigDlg::OnInitDialog()
 void CConfigDlg::OnFinishOpening()
 {
     ArrangeForKeyboard();
-    ::SetTimer(GetSafeHwnd(), kDescribeTimer, USER_TIMER_MINIMUM, nullptr);
+    ::SetTimer(GetSafeHwnd(), kIdleTimer, USER_TIMER_MINIMUM, nullptr);
 }
 
-void CConfigDlg::OnDescribeTimer()
+void CConfigDlg::OnIdleTimer()
 {
-    ::KillTimer(GetSafeHwnd(), kDescribeTimer);
+    ::KillTimer(GetSafeHwnd(), kIdleTimer);
     accessible.Start();
     DescribeForScreenReaders();
+    SweepLeftovers();
 }
 
 void CConfigDlg::ArrangeForKeyboard() const

@@ -917,15 +917,16 @@ void RemoveAllLeftovers()
         RemoveLeftovers(temporary, kProofName, nullptr);
 }
 
+bool leftoversSwept = false;
+
 DWORD OpenCurrent(Current &current, WriteResult &result)
 {
     // Once in each process, at its first write: every write runs under the writer mutex, so only a
     // write that was ended leaves anything, and a write that finds all of a file's names taken sweeps
     // again before it gives up.
-    static bool swept = false;
-    if (!swept) {
+    if (!leftoversSwept) {
         RemoveAllLeftovers();
-        swept = true;
+        leftoversSwept = true;
     }
     current.attributes = ::GetFileAttributesA(kSettingsPath);
     if (current.attributes == INVALID_FILE_ATTRIBUTES) {
@@ -1380,6 +1381,15 @@ WriteResult WriteSetting(const Setting &setting, int value)
             result.stored = ReadSettings();
     }
     return result;
+}
+
+void SweepLeftovers()
+{
+    const WriterLock lock;
+    if (lock.error() == ERROR_SUCCESS && !leftoversSwept) {
+        RemoveAllLeftovers();
+        leftoversSwept = true;
+    }
 }
 
 bool WriteTakesAWhile()

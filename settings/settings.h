@@ -113,6 +113,10 @@ private:
 // time. The value is written in decimal.
 [[nodiscard]] WriteResult WriteSetting(const Setting &setting, int value);
 
+// Removes what writes that were ended in the middle left, as the first write in a process does
+// before it starts: a caller with a moment to spare calls it first, and that write need not.
+void SweepLeftovers();
+
 // Whether a write would keep the player waiting long enough to show it: the file is large.
 bool WriteTakesAWhile();
 
