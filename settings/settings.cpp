@@ -391,6 +391,20 @@ bool IsTaken(DWORD error)
     return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
 }
 
+// Tries each of a made file's fixed names in turn until `attempt` takes one; where all are taken,
+// the leftovers of ended writes are removed and the names tried once more.
+template <class Attempt> DWORD FirstFreeName(const std::string &folder, const MadeName &name, Attempt attempt)
+{
+    DWORD error = ERROR_FILE_EXISTS;
+    for (int round = 0; round < 2 && IsTaken(error); ++round) {
+        if (round == 1)
+            RemoveAllLeftovers();
+        for (size_t n = 0; n + 1 < sizeof kNameDigits && IsTaken(error); ++n)
+            error = attempt(MadePath(folder, name, n));
+    }
+    return error;
+}
+
 // A file this write made, under one of the fixed names: it goes when this goes, through a handle
 // that reaches this very file, unless it took the settings file's place.
 class MadeFile {
@@ -402,24 +416,18 @@ public:
 
     DWORD Create(const std::string &folder, const MadeName &name)
     {
-        DWORD error = ERROR_FILE_EXISTS;
-        for (int round = 0; round < 2 && IsTaken(error); ++round) {
-            if (round == 1)
-                RemoveAllLeftovers();
-            for (size_t n = 0; n + 1 < sizeof kNameDigits && IsTaken(error); ++n) {
-                const std::string path = MadePath(folder, name, n);
-                file_ = Handle(::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW,
-                                             FILE_ATTRIBUTE_NORMAL, nullptr));
-                if (file_ && FactsOf(file_.get(), facts_)) {
-                    path_ = path;
-                    return ERROR_SUCCESS;
-                }
-                error = ErrorOr(ERROR_FILE_EXISTS);
-                file_.Close();
+        return FirstFreeName(folder, name, [this](const std::string &path) {
+            file_ = Handle(::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr));
+            if (file_ && FactsOf(file_.get(), facts_)) {
+                path_ = path;
+                return static_cast<DWORD>(ERROR_SUCCESS);
             }
-        }
-        return error;
+            const DWORD error = ErrorOr(ERROR_FILE_EXISTS);
+            file_.Close();
+            return error;
+        });
     }
     // A second name for `file` (Windows 2000 and later, and Wine), made while `file` is held open.
     DWORD Link(const std::string &folder, const MadeName &name, const std::string &target, HANDLE file)
@@ -428,20 +436,12 @@ public:
         static const CreateHardLink link = Lookup<CreateHardLink>("kernel32.dll", "CreateHardLinkA");
         if (!link || !FactsOf(file, facts_))
             return ERROR_CALL_NOT_IMPLEMENTED;
-        DWORD error = ERROR_FILE_EXISTS;
-        for (int round = 0; round < 2 && IsTaken(error); ++round) {
-            if (round == 1)
-                RemoveAllLeftovers();
-            for (size_t n = 0; n + 1 < sizeof kNameDigits && IsTaken(error); ++n) {
-                const std::string path = MadePath(folder, name, n);
-                if (link(path.c_str(), target.c_str(), nullptr)) {
-                    path_ = path;
-                    return ERROR_SUCCESS;
-                }
-                error = ErrorOr(ERROR_FILE_EXISTS);
-            }
-        }
-        return error;
+        return FirstFreeName(folder, name, [&](const std::string &path) {
+            if (!link(path.c_str(), target.c_str(), nullptr))
+                return ErrorOr(ERROR_FILE_EXISTS);
+            path_ = path;
+            return static_cast<DWORD>(ERROR_SUCCESS);
+        });
     }
     HANDLE handle() const { return file_.get(); }
     const std::string &path() const { return path_; }
