@@ -630,16 +630,13 @@ void KeepRights(const std::string &from, const std::string &to)
 // that was ended while it held the mutex leaves it abandoned, which is as good as free.
 class WriterLock {
 public:
-    WriterLock()
+    WriterLock() : mutex_(::CreateMutexA(nullptr, FALSE, kWriterMutex))
     {
-        // Made once and kept for the process: the wait is all that each write needs.
-        static const HANDLE mutex = ::CreateMutexA(nullptr, FALSE, kWriterMutex);
-        mutex_ = mutex;
         if (!mutex_) {
             error_ = ::GetLastError();
             return;
         }
-        const DWORD waited = ::WaitForSingleObject(mutex_, 10 * kPatienceMs);
+        const DWORD waited = ::WaitForSingleObject(mutex_.get(), 10 * kPatienceMs);
         owned_ = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
         if (!owned_)
             error_ = waited == WAIT_TIMEOUT ? static_cast<DWORD>(ERROR_TIMEOUT) : ErrorOr(ERROR_TIMEOUT);
@@ -647,7 +644,7 @@ public:
     ~WriterLock()
     {
         if (owned_)
-            ::ReleaseMutex(mutex_);
+            ::ReleaseMutex(mutex_.get());
     }
     WriterLock(const WriterLock &) = delete;
     WriterLock &operator=(const WriterLock &) = delete;
@@ -655,7 +652,7 @@ public:
     DWORD error() const { return error_; }
 
 private:
-    HANDLE mutex_ = nullptr;
+    Handle mutex_;
     bool owned_ = false;
     DWORD error_ = ERROR_SUCCESS;
 };
