@@ -31,8 +31,13 @@ bool StartLinuxProgram(std::string command)
     if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                         &process))
         return false;
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    // Wine 10 answers for a Linux program with no process handle and leaves the rest of the answer
+    // unset: what stands as the thread's handle may then be any handle of this process, the output's
+    // or a file's, which closing it would take away from whoever holds it.
+    if (process.hProcess) {
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
     return true;
 }
 
