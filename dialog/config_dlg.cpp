@@ -27,8 +27,10 @@ constexpr UINT kWriteHandOver = WM_APP + 2;
 constexpr UINT kFinishOpening = WM_APP + 3;
 // A timer's message comes only when no other waits, input and painting included: what screen
 // readers are told is set up then, with ole32, and what ended writes left is removed, off the path
-// of the first paint and the first click.
+// of the first paint and the first click; at the ticks after it, and again after each write, the
+// states that one click leads to are proved, one at each tick.
 constexpr UINT_PTR kIdleTimer = 1;
+constexpr UINT kProveAgainAfterMs = 1000;
 
 UINT CheckState(int value)
 {
@@ -197,10 +199,17 @@ void CConfigDlg::OnFinishOpening()
 
 void CConfigDlg::OnIdleTimer()
 {
-    ::KillTimer(GetSafeHwnd(), kIdleTimer);
-    accessible.Start();
-    DescribeForScreenReaders();
-    SweepLeftovers();
+    if (!accessible.Started()) {
+        accessible.Start();
+        DescribeForScreenReaders();
+        SweepLeftovers();
+        return;
+    }
+    // One proof at each tick, so that a click that comes meanwhile waits for one at most.
+    if (ProveNextState())
+        ::SetTimer(GetSafeHwnd(), kIdleTimer, USER_TIMER_MINIMUM, nullptr);
+    else
+        ::KillTimer(GetSafeHwnd(), kIdleTimer);
 }
 
 void CConfigDlg::ArrangeForKeyboard() const
@@ -402,8 +411,12 @@ bool CConfigDlg::StoreSetting(const Setting &setting, int value)
     // What the file holds, also after a refusal: another program may have changed it meanwhile.
     if (result.storedRead)
         ShowStored(result.stored);
-    if (result)
+    if (result) {
+        // The states the next click leads to, proved once the player has paused: clicks that come
+        // in a row, on one box, go back and forth between states proved already.
+        ::SetTimer(GetSafeHwnd(), kIdleTimer, kProveAgainAfterMs, nullptr);
         return true;
+    }
     KeepFocusOffUncheckedLanguage();
     if (result.wantOfRights && sys::CouldStartAsAdministrator()) {
         OfferStartAsAdministrator(result, setting, value);

@@ -739,8 +739,14 @@ public:
                 std::string slice(length, '\0');
                 for (size_t i = 0; i < length; ++i)
                     slice[i] = At(bytes, other.edit, from + i);
-                others.push_back({{from, to + edit.bytes.size() - edit.length - from, std::move(slice)},
-                                  other.remembered});
+                // The state the file is now in is the one held whole, not one of the others.
+                const size_t span = to + edit.bytes.size() - edit.length - from;
+                bool whole = length == span;
+                for (size_t i = 0; whole && i < length; ++i)
+                    whole = slice[i] == At(bytes, edit, from + i);
+                if (whole)
+                    continue;
+                others.push_back({{from, span, std::move(slice)}, other.remembered});
             }
             bytes.replace(edit.offset, edit.length, edit.bytes);
             bytes_ = std::move(bytes);
@@ -750,6 +756,29 @@ public:
         } catch (const std::bad_alloc &) {
             Forget();
         }
+    }
+    // The bytes of the state held whole, where it is known.
+    const Bytes *Known() const { return known_ ? &bytes_ : nullptr; }
+    // A state that `edit` makes of the one held whole, proved before any click asked for it: it goes
+    // first, before the states that earlier clicks left.
+    void Add(const KeyEdit &edit, const Remembered &remembered)
+    {
+        try {
+            others_.insert(others_.begin(), {edit, remembered});
+            if (others_.size() > kOtherStates)
+                others_.pop_back();
+        } catch (const std::bad_alloc &) {
+            Forget();
+        }
+    }
+    // No file, which the reader reads as an empty one: each setting its default.
+    void StartAbsent()
+    {
+        Remembered defaults{{}, kEveryBit};
+        for (size_t i = 0; i < std::size(kSettings); ++i)
+            defaults.stored.values[i] = kSettings[i].fallback;
+        Bytes none;
+        Start(none, defaults);
     }
     // A state read whole, with what the reader read from it.
     void Start(Bytes &bytes, const Remembered &now)
@@ -929,11 +958,13 @@ DWORD OpenCurrent(Current &current, WriteResult &result)
     if (current.attributes == INVALID_FILE_ATTRIBUTES) {
         if (::GetLastError() != ERROR_FILE_NOT_FOUND)
             return ::GetLastError();
-        // Without a file the reader gives each setting the default it is asked with.
-        ProvenStates::Get().Forget();
-        current.known = Remembered{};
-        for (size_t i = 0; i < std::size(kSettings); ++i)
-            current.known->stored.values[i] = kSettings[i].fallback;
+        // Without a file the reader gives each setting the default it is asked with, as for an
+        // empty one; states proved from no file stay known.
+        ProvenStates &states = ProvenStates::Get();
+        if (const Bytes *known = states.Known(); !known || !known->empty())
+            states.StartAbsent();
+        current.known = states.Whole();
+        current.bytes = states.TakeBytes();
         return ERROR_SUCCESS;
     }
     // Under Wine a program with root's rights could write a read-only file; Windows refuses, and
@@ -1200,6 +1231,30 @@ DWORD WriteInPlaceProvedAfter(Current &current, const KeyEdit &edit, const Setti
 DWORD WriteBy(Current &current, const KeyEdit &edit, const Setting &set, int value, WriteResult &result,
               Restart &restart, WriteFacts facts);
 
+// Where there was no file, one of bytes the reader has read already, made at the settings file's
+// name and shared with no one until its bytes are in: anyone who opens it meanwhile finds none (a
+// game reads its defaults) or all of them. A file that came into being meanwhile is not replaced:
+// the write starts again. One that took only a part is removed, by its handle where it could have
+// been swapped for another.
+DWORD WriteNewFile(const KeyEdit &edit, WriteResult &result)
+{
+    result.place = kSettingsFolder;
+    Handle file(::CreateFileA(kSettingsPath, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                              nullptr));
+    if (!file) {
+        const DWORD error = ::GetLastError();
+        result.wantOfRights = error == ERROR_ACCESS_DENIED;
+        return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? kChangedMeanwhile : error;
+    }
+    FileFacts facts;
+    const bool known = FactsOf(file.get(), facts);
+    const DWORD error = WriteAt(file.get(), 0, edit.bytes);
+    file.Close();
+    if (error != ERROR_SUCCESS)
+        RemoveMade(kSettingsPath, known ? &facts : nullptr);
+    return error;
+}
+
 DWORD WriteOnce(const Setting &set, int value, WriteResult &result, Restart &restart)
 {
     ProvenStates &states = ProvenStates::Get();
@@ -1232,6 +1287,7 @@ DWORD WriteOnce(const Setting &set, int value, WriteResult &result, Restart &res
     facts.appends = edit->AppendsTo(current.bytes.size());
     facts.moreNames = current.Linked();
     facts.bytesElsewhere = restoring;
+    facts.proven = current.proven.has_value();
     error = WriteBy(current, *edit, set, value, result, restart, facts);
     if (error == ERROR_SUCCESS)
         states.Advance(current.bytes, *edit, current.known ? &*current.known : nullptr,
@@ -1270,6 +1326,9 @@ DWORD WriteBy(Current &current, const KeyEdit &edit, const Setting &set, int val
             return error;
         return WriteInPlaceProvedAfter(current, edit, set, value, result);
     }
+    case WriteRoute::NewFile:
+        result.stored = current.proven->stored;
+        return WriteNewFile(edit, result);
     case WriteRoute::InPlaceProvedAfter: return WriteInPlaceProvedAfter(current, edit, set, value, result);
     case WriteRoute::Refused: break;
     }
@@ -1334,8 +1393,11 @@ SettingsReading::SettingsReading()
         file_ = OpenForReading(kSettingsPath);
         return file_ != INVALID_HANDLE_VALUE ? static_cast<DWORD>(ERROR_SUCCESS) : ::GetLastError();
     });
-    if (error_ == ERROR_FILE_NOT_FOUND || error_ == ERROR_PATH_NOT_FOUND)
+    if (error_ == ERROR_FILE_NOT_FOUND || error_ == ERROR_PATH_NOT_FOUND) {
         error_ = ERROR_SUCCESS;
+        // What no file holds needs no reading; whatever comes at the name later is compared with it.
+        ProvenStates::Get().StartAbsent();
+    }
 }
 
 SettingsReading::~SettingsReading()
@@ -1387,6 +1449,34 @@ void SweepLeftovers()
         RemoveAllLeftovers();
         leftoversSwept = true;
     }
+}
+
+bool ProveNextState()
+{
+    const WriterLock lock;
+    ProvenStates &states = ProvenStates::Get();
+    const Bytes *bytes = states.Known();
+    if (lock.error() != ERROR_SUCCESS || !bytes)
+        return false;
+    const Remembered &whole = states.Whole();
+    for (const Setting &set : kSettings) {
+        // What a click on its control writes: the other of off and on, or of the two languages.
+        const int value = whole.stored[set] != 0 ? 0 : 1;
+        char text[16] = {};
+        std::to_chars(text, text + sizeof text - 1, value);
+        const std::optional<KeyEdit> edit = SetKeyEdit(*bytes, kSettingsSection, set.key, text);
+        if (!edit || states.Find(*bytes, *edit, set))
+            continue;
+        MadeFile proof;
+        const std::string temporary = TemporaryFolder();
+        StoredSettings stored;
+        if (temporary.empty() || proof.Create(temporary, kProofName) != ERROR_SUCCESS ||
+            ProveIn(proof, Edited(*bytes, *edit), set, value, &whole.stored, stored, [] {}) != ERROR_SUCCESS)
+            return false;
+        states.Add(*edit, {stored, Bit(set)});
+        return true;
+    }
+    return false;
 }
 
 bool WriteTakesAWhile()

@@ -117,6 +117,13 @@ private:
 // before it starts: a caller with a moment to spare calls it first, and that write need not.
 void SweepLeftovers();
 
+// Proves one more of the states that a single click leads to from the file as it was last read or
+// written, in %TEMP%, so that the click that asks for it needs no proof of its own and waits no
+// longer than the platform's write; false once none is left to prove, or where the file was not
+// held whole (too large, or another program had it open). A caller with a moment to spare calls it
+// until then.
+bool ProveNextState();
+
 // Whether a write would keep the player waiting long enough to show it: the file is large.
 bool WriteTakesAWhile();
 

@@ -8,6 +8,8 @@ enum class WriteRoute {
     AtTheEnd,
     // A copy beside the file that takes its place in one step.
     ThroughCopy,
+    // Where there is no file, one made at its name, of bytes the platform's reader has read already.
+    NewFile,
     // The bytes that differ, written in the file itself and proved there: a change of the same
     // length on a disk that has no room for a file of the new bytes anywhere.
     InPlaceProvedAfter,
@@ -30,6 +32,8 @@ struct WriteFacts {
     bool copyRefused = false;
     // No file of the new bytes, to prove them in, could be made anywhere: no place had room.
     bool noRoomForProof = false;
+    // The platform's reader has read the new bytes already: a state proved before.
+    bool proven = false;
 };
 
 constexpr WriteRoute ChooseRoute(const WriteFacts &facts)
@@ -37,6 +41,8 @@ constexpr WriteRoute ChooseRoute(const WriteFacts &facts)
     if (facts.noRoomForProof)
         return facts.fileExists && facts.keepsLength && !facts.bytesElsewhere ? WriteRoute::InPlaceProvedAfter
                                                                               : WriteRoute::Refused;
+    if (!facts.fileExists && facts.proven && !facts.bytesElsewhere && !facts.copyRefused)
+        return WriteRoute::NewFile;
     if (!facts.fileExists || facts.bytesElsewhere)
         return facts.copyRefused ? WriteRoute::Refused : WriteRoute::ThroughCopy;
     if (facts.keepsLength || facts.moreNames)

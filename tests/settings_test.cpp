@@ -482,6 +482,94 @@ TEST_F(SettingsWrite, AStateReadBeforeNeedsNoNewProof)
     EXPECT_TRUE(proved) << sys::ErrorText(proved.error);
 }
 
+// While it lives, no file to prove new bytes in can be made: %TEMP% leads nowhere, and every name
+// of a copy beside the settings file is taken.
+class NoPlaceForAProof {
+public:
+    NoPlaceForAProof()
+    {
+        GetEnvironmentVariableA("TMP", tmp_, sizeof tmp_);
+        GetEnvironmentVariableA("TEMP", temp_, sizeof temp_);
+        SetEnvironmentVariableA("TMP", "c:\\kastru-no-such-folder");
+        SetEnvironmentVariableA("TEMP", "c:\\kastru-no-such-folder");
+        for (const char *path : kTaken)
+            EXPECT_TRUE(CreateDirectoryA(path, nullptr)) << path;
+    }
+    ~NoPlaceForAProof()
+    {
+        for (const char *path : kTaken)
+            RemoveDirectoryA(path);
+        SetEnvironmentVariableA("TMP", tmp_);
+        SetEnvironmentVariableA("TEMP", temp_);
+    }
+
+private:
+    static constexpr const char *kTaken[] = {"c:\\dxerror.0.new", "c:\\dxerror.1.new", "c:\\dxerror.2.new",
+                                             "c:\\dxerror.3.new"};
+    char tmp_[MAX_PATH] = {};
+    char temp_[MAX_PATH] = {};
+};
+
+// The states one click leads to, proved ahead while the dialog waits for the player: the click then
+// lands where no file to prove it in can be made, from a file as from none, and so does the click
+// back to where it started.
+TEST_F(SettingsWrite, StatesProvedAheadNeedNoProofAtTheClick)
+{
+    const std::string file = "[Game]\r\nlevel=3\r\n[DirectX Errors]\r\nlanguage=1\r\nhighspeed=0\r\n"
+                             "pagesync=1\r\nnosound=0\r\ntrailbug=0\r\n";
+    const struct {
+        const char *what;
+        std::optional<std::string> start;
+        int values[std::size(kSettings)]; // in the order of kSettings
+    } starts[] = {
+        {"a file", file, {1, 0, 1, 0, 0}},
+        {"no file", std::nullopt, {1, 1, 0, 0, 0}},
+    };
+    for (const auto &start : starts) {
+        for (const Setting &setting : kSettings) {
+            SCOPED_TRACE(std::string(start.what) + ", " + setting.key);
+            if (start.start)
+                settings_file::Write(*start.start);
+            else
+                settings_file::Clear();
+            {
+                const SettingsReading reading;
+                ReadSettings();
+            }
+            int proved = 0;
+            while (proved < 10 && ProveNextState())
+                ++proved;
+            EXPECT_EQ(proved, 5) << "one state for each setting";
+
+            const NoPlaceForAProof noPlace;
+            const int was = start.values[static_cast<size_t>(setting.id)];
+            const WriteResult result = WriteSetting(setting, 1 - was);
+            EXPECT_TRUE(result) << sys::ErrorText(result.error) << " at " << result.place;
+            EXPECT_EQ(ReadSetting(setting), 1 - was);
+            if (!start.start) {
+                EXPECT_EQ(settings_file::Read(),
+                          std::string("[DirectX Errors]\r\n") + setting.key + "=" + std::to_string(1 - was) + "\r\n");
+                continue;
+            }
+            const WriteResult back = WriteSetting(setting, was);
+            EXPECT_TRUE(back) << sys::ErrorText(back.error) << " at " << back.place;
+            EXPECT_EQ(settings_file::Read(), start.start);
+        }
+    }
+    // The proof is of the bytes: once another program changed them, nothing proved ahead counts.
+    settings_file::Write(file);
+    {
+        const SettingsReading reading;
+        ReadSettings();
+    }
+    while (ProveNextState()) {
+    }
+    settings_file::Write(file + "; theirs\r\n");
+    const NoPlaceForAProof noPlace;
+    EXPECT_FALSE(WriteSetting(kNosound, 1)) << "a changed file was taken for one proved ahead";
+    EXPECT_EQ(settings_file::Read(), file + "; theirs\r\n");
+}
+
 // What writes that were ended in the middle leave under the copies' names goes with the next
 // write; a link at such a name (under Wine, removing it by its name would remove what it leads to)
 // and the file it leads to stay.

@@ -213,15 +213,30 @@ TEST_F(FullDisk, AChangeTheFileCanTakeLandsAndOneOfLengthIsRefusedNamingThePlace
 }
 
 // With no file at all, the first write needs room for a whole new file: refused, c:\ named, and no
-// file appears.
+// file appears; also where its bytes were proved before the disk filled, and the file is made at
+// its name at once (a tmpfs makes the file, and refuses only its bytes).
 TEST_F(FullDisk, AFirstWriteWithoutRoomIsRefusedAndNoFileAppears)
 {
-    ASSERT_NO_FATAL_FAILURE(Fill());
-    const WriteResult result = WriteSetting(kNosound, 1);
-    EXPECT_EQ(result.error, static_cast<DWORD>(ERROR_DISK_FULL)) << sys::ErrorText(result.error);
-    EXPECT_EQ(lstrcmpiA(result.place.c_str(), "c:\\"), 0) << result.place;
-    EXPECT_FALSE(settings_file::Exists());
-    EXPECT_EQ(Strays("c:\\") + Strays(temp_), 0);
+    for (const bool provedAhead : {false, true}) {
+        SCOPED_TRACE(provedAhead ? "proved ahead" : "not proved before");
+        MakeRoom();
+        if (provedAhead) {
+            {
+                const SettingsReading reading;
+                ReadSettings();
+            }
+            int proved = 0;
+            while (proved < 10 && ProveNextState())
+                ++proved;
+            ASSERT_EQ(proved, 5);
+        }
+        ASSERT_NO_FATAL_FAILURE(Fill());
+        const WriteResult result = WriteSetting(kNosound, 1);
+        EXPECT_EQ(result.error, static_cast<DWORD>(ERROR_DISK_FULL)) << sys::ErrorText(result.error);
+        EXPECT_EQ(lstrcmpiA(result.place.c_str(), "c:\\"), 0) << result.place;
+        EXPECT_FALSE(settings_file::Exists());
+        EXPECT_EQ(Strays("c:\\") + Strays(temp_), 0);
+    }
 }
 
 } // namespace
