@@ -630,13 +630,16 @@ void KeepRights(const std::string &from, const std::string &to)
 // that was ended while it held the mutex leaves it abandoned, which is as good as free.
 class WriterLock {
 public:
-    WriterLock() : mutex_(::CreateMutexA(nullptr, FALSE, kWriterMutex))
+    WriterLock()
     {
+        // Made once and kept for the process: the wait is all that each write needs.
+        static const HANDLE mutex = ::CreateMutexA(nullptr, FALSE, kWriterMutex);
+        mutex_ = mutex;
         if (!mutex_) {
             error_ = ::GetLastError();
             return;
         }
-        const DWORD waited = ::WaitForSingleObject(mutex_.get(), 10 * kPatienceMs);
+        const DWORD waited = ::WaitForSingleObject(mutex_, 10 * kPatienceMs);
         owned_ = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
         if (!owned_)
             error_ = waited == WAIT_TIMEOUT ? static_cast<DWORD>(ERROR_TIMEOUT) : ErrorOr(ERROR_TIMEOUT);
@@ -644,7 +647,7 @@ public:
     ~WriterLock()
     {
         if (owned_)
-            ::ReleaseMutex(mutex_.get());
+            ::ReleaseMutex(mutex_);
     }
     WriterLock(const WriterLock &) = delete;
     WriterLock &operator=(const WriterLock &) = delete;
@@ -652,7 +655,7 @@ public:
     DWORD error() const { return error_; }
 
 private:
-    Handle mutex_;
+    HANDLE mutex_ = nullptr;
     bool owned_ = false;
     DWORD error_ = ERROR_SUCCESS;
 };
