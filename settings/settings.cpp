@@ -1484,12 +1484,24 @@ bool ProveNextState()
 
 bool WriteTakesAWhile()
 {
-    // Windows 95 has no GetFileAttributesEx; a search for the one name gives the size as well.
-    WIN32_FIND_DATAA data{};
-    const HANDLE found = ::FindFirstFileA(kSettingsPath, &data);
-    if (found == INVALID_HANDLE_VALUE)
-        return false;
-    ::FindClose(found);
+    // Windows 95 has no GetFileAttributesEx, and a search for the one name gives the size as well;
+    // but under Wine a search takes half a millisecond, a tenth of a click, and the look-up a
+    // hundredth of one.
+    using AttributesEx = BOOL(WINAPI *)(LPCSTR, GET_FILEEX_INFO_LEVELS, void *);
+    static const AttributesEx attributes = Lookup<AttributesEx>("kernel32.dll", "GetFileAttributesExA");
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (attributes) {
+        if (!attributes(kSettingsPath, GetFileExInfoStandard, &data))
+            return false;
+    } else {
+        WIN32_FIND_DATAA found{};
+        const HANDLE search = ::FindFirstFileA(kSettingsPath, &found);
+        if (search == INVALID_HANDLE_VALUE)
+            return false;
+        ::FindClose(search);
+        data.nFileSizeHigh = found.nFileSizeHigh;
+        data.nFileSizeLow = found.nFileSizeLow;
+    }
     return data.nFileSizeHigh != 0 || data.nFileSizeLow > ProvenStates::kLargestRemembered;
 }
 

@@ -622,6 +622,19 @@ DWORD WINAPI CloseSoon(void *file)
     return 0;
 }
 
+// The wait cursor is shown for a file too large to be remembered, and for no other.
+TEST_F(SettingsWrite, AWriteTakesAWhileOnlyForALargeFile)
+{
+    settings_file::Clear();
+    EXPECT_FALSE(WriteTakesAWhile()) << "no file";
+    settings_file::Write("[DirectX Errors]\r\nnosound=1\r\n");
+    EXPECT_FALSE(WriteTakesAWhile()) << "a small file";
+    settings_file::Write(std::string(4 << 20, ';'));
+    EXPECT_FALSE(WriteTakesAWhile()) << "4 MB, the largest remembered";
+    settings_file::Write(std::string((4 << 20) + 1, ';'));
+    EXPECT_TRUE(WriteTakesAWhile()) << "a byte more";
+}
+
 // A game that reads the file keeps it open for a moment, and the write waits for it; one that
 // keeps it open makes the write fail with the system's reason, and the file stays whole.
 TEST_F(SettingsWrite, AGameThatKeepsTheFileOpenIsWaitedForAMoment)
