@@ -418,6 +418,34 @@ TEST_F(SettingsWrite, ChangesLandWhatever_TEMP_Is)
     DeleteFileA("c:\\kastru-a-file");
 }
 
+// While it lives, no file to prove new bytes in can be made: %TEMP% leads nowhere, and every name
+// of a copy beside the settings file is taken.
+class NoPlaceForAProof {
+public:
+    NoPlaceForAProof()
+    {
+        GetEnvironmentVariableA("TMP", tmp_, sizeof tmp_);
+        GetEnvironmentVariableA("TEMP", temp_, sizeof temp_);
+        SetEnvironmentVariableA("TMP", "c:\\kastru-no-such-folder");
+        SetEnvironmentVariableA("TEMP", "c:\\kastru-no-such-folder");
+        for (const char *path : kTaken)
+            EXPECT_TRUE(CreateDirectoryA(path, nullptr)) << path;
+    }
+    ~NoPlaceForAProof()
+    {
+        for (const char *path : kTaken)
+            RemoveDirectoryA(path);
+        SetEnvironmentVariableA("TMP", tmp_);
+        SetEnvironmentVariableA("TEMP", temp_);
+    }
+
+private:
+    static constexpr const char *kTaken[] = {"c:\\dxerror.0.new", "c:\\dxerror.1.new", "c:\\dxerror.2.new",
+                                             "c:\\dxerror.3.new"};
+    char tmp_[MAX_PATH] = {};
+    char temp_[MAX_PATH] = {};
+};
+
 // With no place left where a proof could be made (%TEMP% missing, every name of a file beside the
 // settings file taken by a folder), only a state whose exact bytes the platform's reader has read in
 // this process can be written: after the read at the start and one proof, a toggle back and forth lands, a
@@ -434,17 +462,8 @@ TEST_F(SettingsWrite, AStateReadBeforeNeedsNoNewProof)
     }
     ASSERT_TRUE(WriteSetting(kNosound, 1));
 
-    char saved[MAX_PATH] = {};
-    GetEnvironmentVariableA("TMP", saved, sizeof saved);
-    char savedTemp[MAX_PATH] = {};
-    GetEnvironmentVariableA("TEMP", savedTemp, sizeof savedTemp);
-    SetEnvironmentVariableA("TMP", "c:\\kastru-no-such-folder");
-    SetEnvironmentVariableA("TEMP", "c:\\kastru-no-such-folder");
-    const char *const taken[] = {"c:\\dxerror.0.new", "c:\\dxerror.1.new", "c:\\dxerror.2.new",
-                                 "c:\\dxerror.3.new"};
-    for (const char *path : taken)
-        ASSERT_TRUE(CreateDirectoryA(path, nullptr)) << path;
-
+    std::optional<NoPlaceForAProof> noPlace;
+    noPlace.emplace();
     const struct {
         const char *what;
         const Setting &setting;
@@ -474,41 +493,10 @@ TEST_F(SettingsWrite, AStateReadBeforeNeedsNoNewProof)
     EXPECT_FALSE(WriteSetting(kNosound, 1)) << "a changed file was taken for one read before";
     EXPECT_EQ(settings_file::Read(), start + "; theirs\r\n");
 
-    for (const char *path : taken)
-        RemoveDirectoryA(path);
-    SetEnvironmentVariableA("TMP", saved);
-    SetEnvironmentVariableA("TEMP", savedTemp);
+    noPlace.reset();
     const WriteResult proved = WriteSetting(kNosound, 1);
     EXPECT_TRUE(proved) << sys::ErrorText(proved.error);
 }
-
-// While it lives, no file to prove new bytes in can be made: %TEMP% leads nowhere, and every name
-// of a copy beside the settings file is taken.
-class NoPlaceForAProof {
-public:
-    NoPlaceForAProof()
-    {
-        GetEnvironmentVariableA("TMP", tmp_, sizeof tmp_);
-        GetEnvironmentVariableA("TEMP", temp_, sizeof temp_);
-        SetEnvironmentVariableA("TMP", "c:\\kastru-no-such-folder");
-        SetEnvironmentVariableA("TEMP", "c:\\kastru-no-such-folder");
-        for (const char *path : kTaken)
-            EXPECT_TRUE(CreateDirectoryA(path, nullptr)) << path;
-    }
-    ~NoPlaceForAProof()
-    {
-        for (const char *path : kTaken)
-            RemoveDirectoryA(path);
-        SetEnvironmentVariableA("TMP", tmp_);
-        SetEnvironmentVariableA("TEMP", temp_);
-    }
-
-private:
-    static constexpr const char *kTaken[] = {"c:\\dxerror.0.new", "c:\\dxerror.1.new", "c:\\dxerror.2.new",
-                                             "c:\\dxerror.3.new"};
-    char tmp_[MAX_PATH] = {};
-    char temp_[MAX_PATH] = {};
-};
 
 // The states one click leads to, proved ahead while the dialog waits for the player: the click then
 // lands where no file to prove it in can be made, from a file as from none, and so does the click
