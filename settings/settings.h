@@ -100,17 +100,18 @@ private:
 // added where the key is missing. Before the new bytes reach the file, a profile reader reads them
 // from a file of those bytes and must find the value; what it reads there for all five settings is
 // returned. A change that keeps the file's length is made in the file itself, in one write of the
-// bytes that differ, proved in %TEMP% or, where that cannot take it, beside the file. Any other goes
-// to a copy beside the file that then takes its place in one step, with the file's rights; a file
-// of more than one name (a hard link) is changed in place to stay one, and where the file is a link
-// the platform shows, the copy goes beside the file it leads to. Where no copy can be made, a line
-// that goes at the file's end is added there. Anyone who opens the file meanwhile, or after the
-// program was ended at any moment, finds the old state or the new one (a file of more names: the old
-// one or a part of the new). No other program can write the file from the moment it is read until
-// the copy takes its place but for the last step, and a change made in that step, seen through a
-// second name of the old file, starts the write again from it. A write that does not reach the file
-// leaves the file unchanged and says why and where. Running copies of the program write one at a
-// time. The value is written in decimal.
+// bytes that differ, proved in %TEMP% or, where that cannot take it, beside the file. Where there
+// is no file and the new bytes were proved before (ProveNextState), the file is made at its name.
+// Any other change goes to a copy beside the file that then takes its place in one step, with the
+// file's rights; a file of more than one name (a hard link) is changed in place to stay one, and
+// where the file is a link the platform shows, the copy goes beside the file it leads to. Where no
+// copy can be made, a line that goes at the file's end is added there. Anyone who opens the file
+// meanwhile, or after the program was ended at any moment, finds the old state or the new one (a
+// file of more names: the old one or a part of the new). No other program can write the file from
+// the moment it is read until the copy takes its place but for the last step, and a change made in
+// that step, seen through a second name of the old file, starts the write again from it. A write
+// that does not reach the file leaves the file unchanged and says why and where. Running copies of
+// the program write one at a time. The value is written in decimal.
 [[nodiscard]] WriteResult WriteSetting(const Setting &setting, int value);
 
 // Removes what writes that were ended in the middle left, as the first write in a process does
