@@ -43,7 +43,7 @@ private:
     // Once the dialog is shown: the order of the layout, and what screen readers are told.
     void OnFinishOpening();
     // Once nothing else waits: the names and descriptions screen readers read, and the leftovers
-    // of ended writes removed.
+    // of ended writes removed; at the ticks after it, the states one click leads to proved.
     void OnIdleTimer();
     // Puts the controls in the order of the layout, for Tab and for screen readers, closes the
     // arrow keys' groups and has the INFO buttons tell the dialog of their focus.

@@ -737,19 +737,15 @@ public:
                 const size_t from = std::min(other.edit.offset, edit.offset);
                 const size_t to = std::max(other.edit.offset + other.edit.length, edit.offset + edit.length);
                 const size_t length = to + other.edit.bytes.size() - other.edit.length - from;
-                if (length > kLongestDifference || others.size() == kOtherStates)
+                // The state the file is now in is the one held whole, not one of the others.
+                if (length > kLongestDifference || others.size() == kOtherStates ||
+                    Same(bytes, other.edit, edit))
                     continue;
                 std::string slice(length, '\0');
                 for (size_t i = 0; i < length; ++i)
                     slice[i] = At(bytes, other.edit, from + i);
-                // The state the file is now in is the one held whole, not one of the others.
-                const size_t span = to + edit.bytes.size() - edit.length - from;
-                bool whole = length == span;
-                for (size_t i = 0; whole && i < length; ++i)
-                    whole = slice[i] == At(bytes, edit, from + i);
-                if (whole)
-                    continue;
-                others.push_back({{from, span, std::move(slice)}, other.remembered});
+                others.push_back({{from, to + edit.bytes.size() - edit.length - from, std::move(slice)},
+                                  other.remembered});
             }
             bytes.replace(edit.offset, edit.length, edit.bytes);
             bytes_ = std::move(bytes);
@@ -1100,8 +1096,6 @@ DWORD ChangeThroughCopy(Current &current, const KeyEdit &edit, const Setting &se
         return error;
     if (current.exists())
         KeepRights(realPath, copy.path());
-    if (current.proven)
-        result.stored = current.proven->stored;
     error = current.proven ? WriteEdited(copy.handle(), edited)
                            : ProveIn(copy, edited, set, value, current.Carried(), result.stored,
                                      [&] { current.LetGo(); });
@@ -1163,7 +1157,7 @@ DWORD ChangeThroughCopy(Current &current, const KeyEdit &edit, const Setting &se
             return error;
     }
     // A file that came into being while there was none is not replaced: the write starts again.
-    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)
+    if (IsTaken(error))
         return kChangedMeanwhile;
     // Under Wine a rename through a handle goes by the name the file was opened by, and a Unix
     // process, which no sharing keeps out, may have put something else at that name meanwhile:
@@ -1185,8 +1179,6 @@ DWORD ChangeThroughCopy(Current &current, const KeyEdit &edit, const Setting &se
 DWORD WriteInPlace(Current &current, const KeyEdit &edit, const Setting &set, int value, WriteResult &result,
                    bool &noRoom)
 {
-    if (current.proven)
-        result.stored = current.proven->stored;
     DWORD error = current.proven ? static_cast<DWORD>(ERROR_SUCCESS)
                                  : ProveInPlaceChange(current, edit, set, value, result, noRoom);
     if (error == ERROR_SUCCESS && !edit.bytes.empty()) {
@@ -1242,12 +1234,12 @@ DWORD WriteBy(Current &current, const KeyEdit &edit, const Setting &set, int val
 DWORD WriteNewFile(const KeyEdit &edit, WriteResult &result)
 {
     result.place = kSettingsFolder;
-    Handle file(::CreateFileA(kSettingsPath, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                              nullptr));
+    Handle file(
+        ::CreateFileA(kSettingsPath, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
         const DWORD error = ::GetLastError();
         result.wantOfRights = error == ERROR_ACCESS_DENIED;
-        return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? kChangedMeanwhile : error;
+        return IsTaken(error) ? kChangedMeanwhile : error;
     }
     FileFacts facts;
     const bool known = FactsOf(file.get(), facts);
@@ -1256,6 +1248,15 @@ DWORD WriteNewFile(const KeyEdit &edit, WriteResult &result)
     if (error != ERROR_SUCCESS)
         RemoveMade(kSettingsPath, known ? &facts : nullptr);
     return error;
+}
+
+// The edit that sets `set` to `value` in `bytes`, the value in decimal; none where the file's form
+// allows none.
+std::optional<KeyEdit> EditFor(const Bytes &bytes, const Setting &set, int value)
+{
+    char text[16] = {};
+    std::to_chars(text, text + sizeof text - 1, value);
+    return SetKeyEdit(bytes, kSettingsSection, set.key, text);
 }
 
 DWORD WriteOnce(const Setting &set, int value, WriteResult &result, Restart &restart)
@@ -1275,15 +1276,17 @@ DWORD WriteOnce(const Setting &set, int value, WriteResult &result, Restart &res
         current.bytes.swap(restart.old);
     }
     restart = {};
-    char text[16] = {};
-    std::to_chars(text, text + sizeof text - 1, value);
-    const std::optional<KeyEdit> edit = SetKeyEdit(current.bytes, kSettingsSection, set.key, text);
+    const std::optional<KeyEdit> edit = EditFor(current.bytes, set, value);
     if (!edit) {
         states.Forget();
         return kErrorFileForm;
     }
     if (current.known)
         current.proven = states.Find(current.bytes, *edit, set);
+    // What the reader read from a state proved before is what this write returns, whatever route
+    // it takes.
+    if (current.proven)
+        result.stored = current.proven->stored;
     WriteFacts facts;
     facts.fileExists = current.exists();
     facts.keepsLength = edit->KeepsLength();
@@ -1329,9 +1332,7 @@ DWORD WriteBy(Current &current, const KeyEdit &edit, const Setting &set, int val
             return error;
         return WriteInPlaceProvedAfter(current, edit, set, value, result);
     }
-    case WriteRoute::NewFile:
-        result.stored = current.proven->stored;
-        return WriteNewFile(edit, result);
+    case WriteRoute::NewFile: return WriteNewFile(edit, result);
     case WriteRoute::InPlaceProvedAfter: return WriteInPlaceProvedAfter(current, edit, set, value, result);
     case WriteRoute::Refused: break;
     }
@@ -1465,9 +1466,7 @@ bool ProveNextState()
     for (const Setting &set : kSettings) {
         // What a click on its control writes: the other of off and on, or of the two languages.
         const int value = whole.stored[set] != 0 ? 0 : 1;
-        char text[16] = {};
-        std::to_chars(text, text + sizeof text - 1, value);
-        const std::optional<KeyEdit> edit = SetKeyEdit(*bytes, kSettingsSection, set.key, text);
+        const std::optional<KeyEdit> edit = EditFor(*bytes, set, value);
         if (!edit || states.Find(*bytes, *edit, set))
             continue;
         MadeFile proof;
