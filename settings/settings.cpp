@@ -557,8 +557,8 @@ DWORD Prove(const char *path, const Setting &set, int value, const StoredSetting
 }
 
 // Wine's profile functions trust the file they parsed last only while its time of last write lies
-// more than two seconds back; dated back, a file of the proof's own is parsed once, not for every
-// key, where more than one is read.
+// more than two seconds back; dated back, a file of the proof's own is parsed once, not again for
+// every key read and once more when the parse is dropped.
 // `beforeReading` runs once the proof's bytes are written, before the reader parses them.
 template <class BeforeReading>
 DWORD ProveIn(MadeFile &proof, const Edited &edited, const Setting &set, int value,
@@ -571,7 +571,7 @@ DWORD ProveIn(MadeFile &proof, const Edited &edited, const Setting &set, int val
     longAgo.wMonth = 5;
     longAgo.wDay = 7;
     FILETIME dated{};
-    if (error == ERROR_SUCCESS && !carried && ::SystemTimeToFileTime(&longAgo, &dated))
+    if (error == ERROR_SUCCESS && ::SystemTimeToFileTime(&longAgo, &dated))
         ::SetFileTime(proof.handle(), nullptr, nullptr, &dated);
     if (error == ERROR_SUCCESS)
         error = Prove(proof.path().c_str(), set, value, carried, stored);
@@ -689,7 +689,38 @@ public:
     {
         Bytes().swap(bytes_);
         known_ = false;
+        letGoSize_ = 0;
         others_.clear();
+    }
+    // The bytes of the state held whole go while the platform's reader parses a proof made of them,
+    // which takes several times their size, and come back from the proof's file afterwards: the
+    // two are not held at once.
+    void LetGo()
+    {
+        if (bytes_.size() > kLetGoAbove) {
+            letGoSize_ = bytes_.size();
+            Bytes().swap(bytes_);
+        }
+    }
+    // The bytes back from `proof`, which holds what `edit` made of them, `replaced` being what the
+    // edit replaced; forgotten where the proof no longer holds the edit or has another length.
+    bool TakeBackFrom(HANDLE proof, const KeyEdit &edit, const Bytes &replaced)
+    {
+        const size_t size = std::exchange(letGoSize_, 0);
+        if (!size)
+            return true;
+        Bytes bytes;
+        try {
+            if (::SetFilePointer(proof, 0, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER &&
+                ReadWhole(proof, bytes) == ERROR_SUCCESS && bytes.size() + edit.length == size + edit.bytes.size() &&
+                bytes.compare(edit.offset, edit.bytes.size(), edit.bytes) == 0) {
+                bytes_ = std::move(bytes.replace(edit.offset, edit.bytes.size(), replaced));
+                return true;
+            }
+        } catch (const std::bad_alloc &) {
+        }
+        Forget();
+        return false;
     }
     // Whether `file`, of `size` bytes, holds the state held whole.
     bool HeldBy(HANDLE file, size_t size) const
@@ -791,6 +822,9 @@ public:
     }
 
     static constexpr size_t kLargestRemembered = 4 << 20;
+    // Below about half a megabyte the heap keeps what is freed for what is allocated next, and to
+    // let bytes go during a parse would save nothing.
+    static constexpr size_t kLetGoAbove = 512 << 10;
 
 private:
     static constexpr size_t kOtherStates = 8;
@@ -826,6 +860,7 @@ private:
 
     Bytes bytes_;
     bool known_ = false;
+    size_t letGoSize_ = 0;
     Remembered whole_;
     std::vector<Other> others_;
 };
@@ -856,7 +891,7 @@ struct Current {
     // from the file, which no other program could write meanwhile.
     void LetGo()
     {
-        if (bytes.size() <= ProvenStates::kLargestRemembered || !file || held)
+        if (bytes.size() <= ProvenStates::kLetGoAbove || !file || held)
             return;
         letGoSize = bytes.size();
         Bytes().swap(bytes);
@@ -1108,7 +1143,7 @@ DWORD ChangeThroughCopy(Current &current, const KeyEdit &edit, const Setting &se
         error = ::GetLastError();
     if (error != ERROR_SUCCESS)
         return error;
-    if (!current.proven && !current.Carried())
+    if (!current.proven)
         DateNow(copy.handle());
     copy.Close();
     // The copy carries the old file's attributes into its place.
@@ -1471,9 +1506,13 @@ bool ProveNextState()
             continue;
         MadeFile proof;
         const std::string temporary = TemporaryFolder();
+        if (temporary.empty() || proof.Create(temporary, kProofName) != ERROR_SUCCESS)
+            return false;
+        const Bytes replaced = bytes->substr(edit->offset, edit->length);
         StoredSettings stored;
-        if (temporary.empty() || proof.Create(temporary, kProofName) != ERROR_SUCCESS ||
-            ProveIn(proof, Edited(*bytes, *edit), set, value, &whole.stored, stored, [] {}) != ERROR_SUCCESS)
+        const DWORD error = ProveIn(proof, Edited(*bytes, *edit), set, value, &whole.stored, stored,
+                                    [&] { states.LetGo(); });
+        if (!states.TakeBackFrom(proof.handle(), *edit, replaced) || error != ERROR_SUCCESS)
             return false;
         states.Add(*edit, {stored, Bit(set)});
         return true;

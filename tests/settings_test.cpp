@@ -182,6 +182,30 @@ TEST_F(SettingsWrite, TheFileKeepsItsAttributesAndNoCopyStaysBeside)
     }
 }
 
+// A game's reader trusts what it parsed of the file before for as long as the file's time of last
+// write is the one it saw then; the proofs date their files back, and a copy that takes the file's
+// place must not bring that date along, whether the write proved the one key or all five.
+TEST_F(SettingsWrite, AFileChangedThroughACopyTakesTheTimeOfTheWrite)
+{
+    const auto ticks = [](const FILETIME &time) {
+        return (static_cast<unsigned long long>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+    };
+    for (const bool readBefore : {false, true}) {
+        SCOPED_TRACE(readBefore ? "read before" : "not read before");
+        settings_file::Write("[DirectX Errors]\r\nlanguage=0\r\n");
+        if (readBefore) {
+            const SettingsReading reading;
+            ReadSettings();
+        }
+        FILETIME now{};
+        GetSystemTimeAsFileTime(&now);
+        ASSERT_TRUE(WriteSetting(kNosound, 1)) << "a line added: the copy takes the file's place";
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        ASSERT_TRUE(GetFileAttributesExA(settings_file::kPath, GetFileExInfoStandard, &data));
+        EXPECT_GE(ticks(data.ftLastWriteTime) + 20000000ULL, ticks(now)) << "older than two seconds before the write";
+    }
+}
+
 // Links to a file of someone else's, where a copy could be named and at the name that earlier
 // versions used for theirs: writes of every kind go past them, and the file they point to stays.
 TEST_F(SettingsWrite, ALinkWhereACopyCouldStandHarmsNothing)
@@ -505,12 +529,19 @@ TEST_F(SettingsWrite, StatesProvedAheadNeedNoProofAtTheClick)
 {
     const std::string file = "[Game]\r\nlevel=3\r\n[DirectX Errors]\r\nlanguage=1\r\nhighspeed=0\r\n"
                              "pagesync=1\r\nnosound=0\r\ntrailbug=0\r\n";
+    // Large enough that its bytes are let go while the reader parses each proof and are made again
+    // from the proof's file: a click finds them equal to the file only where that gave them back
+    // byte for byte.
+    std::string large = file;
+    for (int n = 0; large.size() < (640 << 10); ++n)
+        large += "[Other " + std::to_string(n) + "]\r\nkey=" + std::string(60, 'a' + n % 26) + "\r\n";
     const struct {
         const char *what;
         std::optional<std::string> start;
         int values[std::size(kSettings)]; // in the order of kSettings
     } starts[] = {
         {"a file", file, {1, 0, 1, 0, 0}},
+        {"a file of 640 KB", large, {1, 0, 1, 0, 0}},
         {"no file", std::nullopt, {1, 1, 0, 0, 0}},
     };
     for (const auto &start : starts) {
