@@ -1,5 +1,7 @@
-// Hand-edited settings files of 10, 50 and 200 MB: what a write costs in time and memory, and a file
-// too large for the program's memory refused at once, for that reason, with the file kept.
+// Hand-edited settings files of 1, 10, 50 and 200 MB: what a write costs in time and memory, that it
+// changes nothing else although the program lets go of its copy of the bytes while the reader parses
+// the proof, and a file too large for the program's memory refused at once, for that reason, with
+// the file kept.
 #include "app/system.h"
 #include "settings/settings.h"
 
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -53,10 +56,11 @@ TEST_F(LargeFiles, AWriteOfALargeFileLandsOrIsRefusedAtOnceForWantOfMemory)
     const struct {
         size_t megabytes;
         bool fits;
-    } cases[] = {{10, true}, {50, true}, {200, false}};
+    } cases[] = {{1, true}, {10, true}, {50, true}, {200, false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(std::to_string(c.megabytes) + " MB");
         ASSERT_NO_FATAL_FAILURE(WriteLargeFile(c.megabytes));
+        const std::string before = c.fits ? settings_file::Read().value_or("") : std::string();
         for (const auto &[what, setting, value] : {std::tuple{"a value changed in place", kNosound, 1},
                                                    std::tuple{"a line added", kPagesync, 1}}) {
             const DWORD started = GetTickCount();
@@ -71,6 +75,17 @@ TEST_F(LargeFiles, AWriteOfALargeFileLandsOrIsRefusedAtOnceForWantOfMemory)
                 EXPECT_EQ(result.error, static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY)) << what;
                 EXPECT_LT(tookMs, 300u) << what << ": not refused at once";
             }
+        }
+        if (c.fits) {
+            // One line added and one byte changed: taken back out, the file is what it was.
+            std::string after = settings_file::Read().value_or("");
+            const size_t added = after.find("pagesync=1\r\n");
+            ASSERT_NE(added, std::string::npos);
+            after.erase(added, std::strlen("pagesync=1\r\n"));
+            const size_t changed = after.find("nosound=1");
+            ASSERT_NE(changed, std::string::npos);
+            after[changed + std::strlen("nosound=")] = '0';
+            EXPECT_TRUE(after == before) << "other bytes changed";
         }
         const SettingsReading reading;
         EXPECT_EQ(ReadSetting(kNosound), c.fits ? 1 : 0);
