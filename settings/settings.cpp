@@ -559,13 +559,14 @@ DWORD Prove(const char *path, const Setting &set, int value, const StoredSetting
 // Wine's profile functions trust the file they parsed last only while its time of last write lies
 // more than two seconds back; dated back, a file of the proof's own is parsed once, not again for
 // every key read and once more when the parse is dropped.
-// `beforeReading` runs once the proof's bytes are written, before the reader parses them.
+// `beforeReading` runs once all the proof's bytes are written, before the reader parses them.
 template <class BeforeReading>
 DWORD ProveIn(MadeFile &proof, const Edited &edited, const Setting &set, int value,
               const StoredSettings *carried, StoredSettings &stored, BeforeReading beforeReading)
 {
     DWORD error = WriteEdited(proof.handle(), edited);
-    beforeReading();
+    if (error == ERROR_SUCCESS)
+        beforeReading();
     SYSTEMTIME longAgo{};
     longAgo.wYear = 1998;
     longAgo.wMonth = 5;
