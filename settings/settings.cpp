@@ -303,6 +303,16 @@ DWORD ReadWhole(HANDLE file, Bytes &bytes)
     return ErrorOr(ERROR_READ_FAULT);
 }
 
+// Of bytes let go during a parse and read again afterwards, by FNV-1a: any one byte changed changes
+// it, more than one all but by chance; a megabyte takes about a millisecond.
+unsigned long long Checksum(const Bytes &bytes)
+{
+    unsigned long long sum = 14695981039346656037ULL;
+    for (const char byte : bytes)
+        sum = (sum ^ static_cast<unsigned char>(byte)) * 1099511628211ULL;
+    return sum;
+}
+
 // The bytes of a file after an edit, as the three parts they are made of, so that no second copy
 // of a large file is held.
 struct Edited {
@@ -558,7 +568,10 @@ DWORD Prove(const char *path, const Setting &set, int value, const StoredSetting
 
 // Wine's profile functions trust the file they parsed last only while its time of last write lies
 // more than two seconds back; dated back, a file of the proof's own is parsed once, not again for
-// every key read and once more when the parse is dropped.
+// every key read and once more when the parse is dropped. They also trust a parse they kept of a
+// file of the same name and time: each proof is dated two seconds (a FAT drive's step) after the one
+// before, so that a parse whose drop failed, as when a scanner held the file, never answers for the
+// next proof made under the same name.
 // `beforeReading` runs once all the proof's bytes are written, before the reader parses them.
 template <class BeforeReading>
 DWORD ProveIn(MadeFile &proof, const Edited &edited, const Setting &set, int value,
@@ -571,9 +584,16 @@ DWORD ProveIn(MadeFile &proof, const Edited &edited, const Setting &set, int val
     longAgo.wYear = 1998;
     longAgo.wMonth = 5;
     longAgo.wDay = 7;
+    static unsigned long long proofs = 0;
     FILETIME dated{};
-    if (error == ERROR_SUCCESS && ::SystemTimeToFileTime(&longAgo, &dated))
+    if (error == ERROR_SUCCESS && ::SystemTimeToFileTime(&longAgo, &dated)) {
+        const unsigned long long time =
+            ((static_cast<unsigned long long>(dated.dwHighDateTime) << 32) | dated.dwLowDateTime) +
+            20000000ULL * proofs++;
+        dated.dwLowDateTime = static_cast<DWORD>(time);
+        dated.dwHighDateTime = static_cast<DWORD>(time >> 32);
         ::SetFileTime(proof.handle(), nullptr, nullptr, &dated);
+    }
     if (error == ERROR_SUCCESS)
         error = Prove(proof.path().c_str(), set, value, carried, stored);
     // The reader opened the file by its name: what it read counts only if the name still leads to
@@ -700,11 +720,13 @@ public:
     {
         if (bytes_.size() > kLetGoAbove) {
             letGoSize_ = bytes_.size();
+            letGoSum_ = Checksum(bytes_);
             Bytes().swap(bytes_);
         }
     }
     // The bytes back from `proof`, which holds what `edit` made of them, `replaced` being what the
-    // edit replaced; forgotten where the proof no longer holds the edit or has another length.
+    // edit replaced. The proof's file can be written by others while the reader parses it: the
+    // state is forgotten where what comes back is not what went, by length and by checksum.
     bool TakeBackFrom(HANDLE proof, const KeyEdit &edit, const Bytes &replaced)
     {
         const size_t size = std::exchange(letGoSize_, 0);
@@ -713,9 +735,11 @@ public:
         Bytes bytes;
         try {
             if (::SetFilePointer(proof, 0, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER &&
-                ReadWhole(proof, bytes) == ERROR_SUCCESS && bytes.size() + edit.length == size + edit.bytes.size() &&
-                bytes.compare(edit.offset, edit.bytes.size(), edit.bytes) == 0) {
-                bytes_ = std::move(bytes.replace(edit.offset, edit.bytes.size(), replaced));
+                ReadWhole(proof, bytes) == ERROR_SUCCESS &&
+                bytes.size() + edit.length == size + edit.bytes.size() &&
+                bytes.compare(edit.offset, edit.bytes.size(), edit.bytes) == 0 &&
+                Checksum(bytes.replace(edit.offset, edit.bytes.size(), replaced)) == letGoSum_) {
+                bytes_ = std::move(bytes);
                 return true;
             }
         } catch (const std::bad_alloc &) {
@@ -862,6 +886,7 @@ private:
     Bytes bytes_;
     bool known_ = false;
     size_t letGoSize_ = 0;
+    unsigned long long letGoSum_ = 0;
     Remembered whole_;
     std::vector<Other> others_;
 };
@@ -889,12 +914,14 @@ struct Current {
     const StoredSettings *Carried() const { return known ? &known->stored : nullptr; }
     // A large file's bytes are let go while the platform's reader parses a proof, which takes
     // several times the file, so that the two are not held at once; they are read again afterwards
-    // from the file, which no other program could write meanwhile.
+    // from the file, which no Windows program could write meanwhile. A Linux program could: where
+    // the bytes read again are not those let go, the write starts again from them.
     void LetGo()
     {
         if (bytes.size() <= ProvenStates::kLetGoAbove || !file || held)
             return;
         letGoSize = bytes.size();
+        letGoSum = Checksum(bytes);
         Bytes().swap(bytes);
     }
     DWORD TakeBack()
@@ -904,11 +931,13 @@ struct Current {
         const size_t size = std::exchange(letGoSize, 0);
         if (::SetFilePointer(file.get(), 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER)
             return ::GetLastError();
-        const DWORD error = ReadWhole(file.get(), bytes);
-        return error != ERROR_SUCCESS || bytes.size() == size ? error
-                                                              : static_cast<DWORD>(ERROR_FILE_INVALID);
+        if (const DWORD error = ReadWhole(file.get(), bytes); error != ERROR_SUCCESS)
+            return error;
+        return bytes.size() == size && Checksum(bytes) == letGoSum ? static_cast<DWORD>(ERROR_SUCCESS)
+                                                                   : kChangedMeanwhile;
     }
     size_t letGoSize = 0;
+    unsigned long long letGoSum = 0;
     bool exists() const { return existed; }
     const Bytes &Held() const { return held ? *held : bytes; }
     // A file of more than one name (a hard link) stays one only when it is changed in place.
@@ -1511,8 +1540,8 @@ bool ProveNextState()
             return false;
         const Bytes replaced = bytes->substr(edit->offset, edit->length);
         StoredSettings stored;
-        const DWORD error = ProveIn(proof, Edited(*bytes, *edit), set, value, &whole.stored, stored,
-                                    [&] { states.LetGo(); });
+        const DWORD error =
+            ProveIn(proof, Edited(*bytes, *edit), set, value, &whole.stored, stored, [&] { states.LetGo(); });
         if (!states.TakeBackFrom(proof.handle(), *edit, replaced) || error != ERROR_SUCCESS)
             return false;
         states.Add(*edit, {stored, Bit(set)});

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -202,7 +203,8 @@ TEST_F(SettingsWrite, AFileChangedThroughACopyTakesTheTimeOfTheWrite)
         ASSERT_TRUE(WriteSetting(kNosound, 1)) << "a line added: the copy takes the file's place";
         WIN32_FILE_ATTRIBUTE_DATA data{};
         ASSERT_TRUE(GetFileAttributesExA(settings_file::kPath, GetFileExInfoStandard, &data));
-        EXPECT_GE(ticks(data.ftLastWriteTime) + 20000000ULL, ticks(now)) << "older than two seconds before the write";
+        EXPECT_GE(ticks(data.ftLastWriteTime) + 20000000ULL, ticks(now))
+            << "older than two seconds before the write";
     }
 }
 
@@ -522,6 +524,50 @@ TEST_F(SettingsWrite, AStateReadBeforeNeedsNoNewProof)
     EXPECT_TRUE(proved) << sys::ErrorText(proved.error);
 }
 
+// A Linux program can write the file while a write holds it against Windows programs: here while the
+// reader parses the proof of a click, on a file remembered whole afterwards. Whenever the change
+// comes, the values the next write reports are those the file holds; a write that took the bytes
+// again from the file after the parse would report what the reader never read there.
+TEST_F(SettingsWrite, ALinuxProgramsChangeDuringAProofIsNotTakenForWhatTheReaderRead)
+{
+    std::string file = "[DirectX Errors]\r\nlanguage=1\r\npagesync=1\r\nnosound=0\r\n";
+    for (int n = 0; file.size() < (640 << 10); ++n)
+        file += "[Other " + std::to_string(n) + "]\r\nkey=" + std::string(60, 'a' + n % 26) + "\r\n";
+    const size_t digit = file.find("pagesync=1") + std::strlen("pagesync=");
+    const std::string target = UnixPath(L"c:\\dxerror.ini");
+    ASSERT_FALSE(target.empty());
+    int wrong = 0;
+    // From before the click to after its proof, in steps of 3 ms.
+    for (int delayMs = 0; delayMs <= 150; delayMs += 3) {
+        settings_file::Write(file);
+        {
+            const SettingsReading reading;
+            ReadSettings();
+        }
+        char sleep[16];
+        std::snprintf(sleep, sizeof sleep, "%d.%03d", delayMs / 1000, delayMs % 1000);
+        ASSERT_TRUE(StartLinuxProgram("/bin/sh -c \"sleep " + std::string(sleep) + "; printf 0 | dd of='" +
+                                      target + "' bs=1 seek=" + std::to_string(digit) +
+                                      " conv=notrunc status=none\""));
+        const WriteResult click = WriteSetting(kNosound, 1);
+        for (int waited = 0; waited < 200 && settings_file::Read().value_or("").substr(digit, 1) != "0";
+             ++waited)
+            Sleep(10);
+        const WriteResult next = WriteSetting(kTrailbug, 1);
+        std::string differs;
+        for (const Setting &setting : kSettings)
+            if (next.stored[setting] != ReadSetting(setting))
+                differs += std::string(" ") + setting.key;
+        if (!click || !next || !differs.empty()) {
+            ++wrong;
+            ADD_FAILURE() << "Linux program's change after " << delayMs << " ms: "
+                          << (!click || !next ? "a write failed"
+                                              : "reported otherwise than the file holds:" + differs);
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
 // The states one click leads to, proved ahead while the dialog waits for the player: the click then
 // lands where no file to prove it in can be made, from a file as from none, and so does the click
 // back to where it started.
@@ -566,8 +612,8 @@ TEST_F(SettingsWrite, StatesProvedAheadNeedNoProofAtTheClick)
             EXPECT_TRUE(result) << sys::ErrorText(result.error) << " at " << result.place;
             EXPECT_EQ(ReadSetting(setting), 1 - was);
             if (!start.start) {
-                EXPECT_EQ(settings_file::Read(),
-                          std::string("[DirectX Errors]\r\n") + setting.key + "=" + std::to_string(1 - was) + "\r\n");
+                EXPECT_EQ(settings_file::Read(), std::string("[DirectX Errors]\r\n") + setting.key + "=" +
+                                                     std::to_string(1 - was) + "\r\n");
                 continue;
             }
             const WriteResult back = WriteSetting(setting, was);
