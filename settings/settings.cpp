@@ -566,6 +566,25 @@ DWORD Prove(const char *path, const Setting &set, int value, const StoredSetting
     return stored[set] == value ? ERROR_SUCCESS : kErrorFileForm;
 }
 
+// The time a proof's file is dated back to: two seconds after the one before, for all proofs of the
+// process alike.
+bool NextProofDate(FILETIME &dated)
+{
+    static unsigned long long proofs = 0;
+    SYSTEMTIME longAgo{};
+    longAgo.wYear = 1998;
+    longAgo.wMonth = 5;
+    longAgo.wDay = 7;
+    if (!::SystemTimeToFileTime(&longAgo, &dated))
+        return false;
+    const unsigned long long time =
+        ((static_cast<unsigned long long>(dated.dwHighDateTime) << 32) | dated.dwLowDateTime) +
+        20000000ULL * proofs++;
+    dated.dwLowDateTime = static_cast<DWORD>(time);
+    dated.dwHighDateTime = static_cast<DWORD>(time >> 32);
+    return true;
+}
+
 // Wine's profile functions trust the file they parsed last only while its time of last write lies
 // more than two seconds back; dated back, a file of the proof's own is parsed once, not again for
 // every key read and once more when the parse is dropped. They also trust a parse they kept of a
@@ -580,20 +599,9 @@ DWORD ProveIn(MadeFile &proof, const Edited &edited, const Setting &set, int val
     DWORD error = WriteEdited(proof.handle(), edited);
     if (error == ERROR_SUCCESS)
         beforeReading();
-    SYSTEMTIME longAgo{};
-    longAgo.wYear = 1998;
-    longAgo.wMonth = 5;
-    longAgo.wDay = 7;
-    static unsigned long long proofs = 0;
     FILETIME dated{};
-    if (error == ERROR_SUCCESS && ::SystemTimeToFileTime(&longAgo, &dated)) {
-        const unsigned long long time =
-            ((static_cast<unsigned long long>(dated.dwHighDateTime) << 32) | dated.dwLowDateTime) +
-            20000000ULL * proofs++;
-        dated.dwLowDateTime = static_cast<DWORD>(time);
-        dated.dwHighDateTime = static_cast<DWORD>(time >> 32);
+    if (error == ERROR_SUCCESS && NextProofDate(dated))
         ::SetFileTime(proof.handle(), nullptr, nullptr, &dated);
-    }
     if (error == ERROR_SUCCESS)
         error = Prove(proof.path().c_str(), set, value, carried, stored);
     // The reader opened the file by its name: what it read counts only if the name still leads to
