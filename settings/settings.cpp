@@ -303,15 +303,34 @@ DWORD ReadWhole(HANDLE file, Bytes &bytes)
     return ErrorOr(ERROR_READ_FAULT);
 }
 
-// Of bytes let go during a parse and read again afterwards, by FNV-1a: any one byte changed changes
-// it, more than one all but by chance; a megabyte takes about a millisecond.
-unsigned long long Checksum(const Bytes &bytes)
-{
-    unsigned long long sum = 14695981039346656037ULL;
-    for (const char byte : bytes)
-        sum = (sum ^ static_cast<unsigned char>(byte)) * 1099511628211ULL;
-    return sum;
-}
+// Bytes let go while the platform's reader parses a proof, which takes several times their size,
+// so that the two are not held at once; and what tells the bytes read again afterwards from those
+// that went: their length and an FNV-1a checksum, which any one byte changed changes, more than one
+// all but by chance, in about a millisecond for a megabyte.
+class LetGoBytes {
+public:
+    void Of(Bytes &bytes)
+    {
+        size_ = bytes.size();
+        sum_ = Checksum(bytes);
+        Bytes().swap(bytes);
+    }
+    explicit operator bool() const { return size_ != 0; }
+    size_t size() const { return size_; }
+    bool Same(const Bytes &bytes) const { return bytes.size() == size_ && Checksum(bytes) == sum_; }
+
+private:
+    static unsigned long long Checksum(const Bytes &bytes)
+    {
+        unsigned long long sum = 14695981039346656037ULL;
+        for (const char byte : bytes)
+            sum = (sum ^ static_cast<unsigned char>(byte)) * 1099511628211ULL;
+        return sum;
+    }
+
+    size_t size_ = 0;
+    unsigned long long sum_ = 0;
+};
 
 // The bytes of a file after an edit, as the three parts they are made of, so that no second copy
 // of a large file is held.
@@ -718,35 +737,31 @@ public:
     {
         Bytes().swap(bytes_);
         known_ = false;
-        letGoSize_ = 0;
+        letGo_ = {};
         others_.clear();
     }
-    // The bytes of the state held whole go while the platform's reader parses a proof made of them,
-    // which takes several times their size, and come back from the proof's file afterwards: the
-    // two are not held at once.
+    // The bytes of the state held whole go while the reader parses a proof made of them, and come
+    // back from the proof's file afterwards.
     void LetGo()
     {
-        if (bytes_.size() > kLetGoAbove) {
-            letGoSize_ = bytes_.size();
-            letGoSum_ = Checksum(bytes_);
-            Bytes().swap(bytes_);
-        }
+        if (bytes_.size() > kLetGoAbove)
+            letGo_.Of(bytes_);
     }
     // The bytes back from `proof`, which holds what `edit` made of them, `replaced` being what the
     // edit replaced. The proof's file can be written by others while the reader parses it: the
-    // state is forgotten where what comes back is not what went, by length and by checksum.
+    // state is forgotten where what comes back is not what went.
     bool TakeBackFrom(HANDLE proof, const KeyEdit &edit, const Bytes &replaced)
     {
-        const size_t size = std::exchange(letGoSize_, 0);
-        if (!size)
+        const LetGoBytes went = std::exchange(letGo_, {});
+        if (!went)
             return true;
         Bytes bytes;
         try {
             if (::SetFilePointer(proof, 0, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER &&
                 ReadWhole(proof, bytes) == ERROR_SUCCESS &&
-                bytes.size() + edit.length == size + edit.bytes.size() &&
+                bytes.size() + edit.length == went.size() + edit.bytes.size() &&
                 bytes.compare(edit.offset, edit.bytes.size(), edit.bytes) == 0 &&
-                Checksum(bytes.replace(edit.offset, edit.bytes.size(), replaced)) == letGoSum_) {
+                went.Same(bytes.replace(edit.offset, edit.bytes.size(), replaced))) {
                 bytes_ = std::move(bytes);
                 return true;
             }
@@ -893,8 +908,7 @@ private:
 
     Bytes bytes_;
     bool known_ = false;
-    size_t letGoSize_ = 0;
-    unsigned long long letGoSum_ = 0;
+    LetGoBytes letGo_;
     Remembered whole_;
     std::vector<Other> others_;
 };
@@ -920,32 +934,26 @@ struct Current {
     std::optional<Remembered> proven;
 
     const StoredSettings *Carried() const { return known ? &known->stored : nullptr; }
-    // A large file's bytes are let go while the platform's reader parses a proof, which takes
-    // several times the file, so that the two are not held at once; they are read again afterwards
+    // A large file's bytes are let go while the reader parses a proof, and read again afterwards
     // from the file, which no Windows program could write meanwhile. A Linux program could: where
     // the bytes read again are not those let go, the write starts again from them.
     void LetGo()
     {
-        if (bytes.size() <= ProvenStates::kLetGoAbove || !file || held)
-            return;
-        letGoSize = bytes.size();
-        letGoSum = Checksum(bytes);
-        Bytes().swap(bytes);
+        if (bytes.size() > ProvenStates::kLetGoAbove && file && !held)
+            letGo.Of(bytes);
     }
     DWORD TakeBack()
     {
-        if (!letGoSize)
+        const LetGoBytes went = std::exchange(letGo, {});
+        if (!went)
             return ERROR_SUCCESS;
-        const size_t size = std::exchange(letGoSize, 0);
         if (::SetFilePointer(file.get(), 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER)
             return ::GetLastError();
         if (const DWORD error = ReadWhole(file.get(), bytes); error != ERROR_SUCCESS)
             return error;
-        return bytes.size() == size && Checksum(bytes) == letGoSum ? static_cast<DWORD>(ERROR_SUCCESS)
-                                                                   : kChangedMeanwhile;
+        return went.Same(bytes) ? static_cast<DWORD>(ERROR_SUCCESS) : kChangedMeanwhile;
     }
-    size_t letGoSize = 0;
-    unsigned long long letGoSum = 0;
+    LetGoBytes letGo;
     bool exists() const { return existed; }
     const Bytes &Held() const { return held ? *held : bytes; }
     // A file of more than one name (a hard link) stays one only when it is changed in place.

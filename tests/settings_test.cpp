@@ -524,15 +524,23 @@ TEST_F(SettingsWrite, AStateReadBeforeNeedsNoNewProof)
     EXPECT_TRUE(proved) << sys::ErrorText(proved.error);
 }
 
+// `file` followed by other programs' sections up to 640 KB: large enough that the write lets its
+// bytes go while the reader parses a proof.
+std::string OfOtherSectionsTo640K(std::string file)
+{
+    for (int n = 0; file.size() < (640 << 10); ++n)
+        file += "[Other " + std::to_string(n) + "]\r\nkey=" + std::string(60, 'a' + n % 26) + "\r\n";
+    return file;
+}
+
 // A Linux program can write the file while a write holds it against Windows programs: here while the
 // reader parses the proof of a click, on a file remembered whole afterwards. Whenever the change
 // comes, the values the next write reports are those the file holds; a write that took the bytes
 // again from the file after the parse would report what the reader never read there.
 TEST_F(SettingsWrite, ALinuxProgramsChangeDuringAProofIsNotTakenForWhatTheReaderRead)
 {
-    std::string file = "[DirectX Errors]\r\nlanguage=1\r\npagesync=1\r\nnosound=0\r\n";
-    for (int n = 0; file.size() < (640 << 10); ++n)
-        file += "[Other " + std::to_string(n) + "]\r\nkey=" + std::string(60, 'a' + n % 26) + "\r\n";
+    const std::string file =
+        OfOtherSectionsTo640K("[DirectX Errors]\r\nlanguage=1\r\npagesync=1\r\nnosound=0\r\n");
     const size_t digit = file.find("pagesync=1") + std::strlen("pagesync=");
     const std::string target = UnixPath(L"c:\\dxerror.ini");
     ASSERT_FALSE(target.empty());
@@ -578,9 +586,7 @@ TEST_F(SettingsWrite, StatesProvedAheadNeedNoProofAtTheClick)
     // Large enough that its bytes are let go while the reader parses each proof and are made again
     // from the proof's file: a click finds them equal to the file only where that gave them back
     // byte for byte.
-    std::string large = file;
-    for (int n = 0; large.size() < (640 << 10); ++n)
-        large += "[Other " + std::to_string(n) + "]\r\nkey=" + std::string(60, 'a' + n % 26) + "\r\n";
+    const std::string large = OfOtherSectionsTo640K(file);
     const struct {
         const char *what;
         std::optional<std::string> start;
