@@ -31,6 +31,23 @@ public:
             button.SendMessage(BM_SETCHECK, state, 0);
     }
 
+    // The same for a radio button whose caller sets every radio button of its group itself. Checked,
+    // an auto radio button walks its group to clear the others, which costs Wine 3 to 4 ms for a
+    // group of nine controls; for the moment of the check it is a plain radio button.
+    void CheckRadioButtonAlone(int id, UINT state) const
+    {
+        const CWnd button = GetDlgItem(id);
+        if (static_cast<UINT>(button.SendMessage(BM_GETCHECK)) == state)
+            return;
+        const auto style = static_cast<WPARAM>(::GetWindowLongA(button.hwnd_, GWL_STYLE) & 0xFFFF);
+        const bool walks = state == BST_CHECKED && (style & BS_TYPEMASK) == BS_AUTORADIOBUTTON;
+        if (walks)
+            button.SendMessage(BM_SETSTYLE, (style & ~BS_TYPEMASK) | BS_RADIOBUTTON, FALSE);
+        button.SendMessage(BM_SETCHECK, state, 0);
+        if (walks)
+            button.SendMessage(BM_SETSTYLE, style, FALSE);
+    }
+
     // For messages that carry no text.
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const
     {

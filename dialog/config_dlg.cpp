@@ -386,8 +386,9 @@ void CConfigDlg::DescribeForScreenReaders()
 
 void CConfigDlg::CheckLanguageButton(int shown) const
 {
-    CheckDlgButton(IDC_LANG_GERMAN, CheckState(shown == 0));
-    CheckDlgButton(IDC_LANG_ENGLISH, CheckState(shown != 0));
+    // The two are the only radio buttons of their group.
+    CheckRadioButtonAlone(IDC_LANG_GERMAN, CheckState(shown == 0));
+    CheckRadioButtonAlone(IDC_LANG_ENGLISH, CheckState(shown != 0));
 }
 
 void CConfigDlg::SwitchLanguage(int chosen)

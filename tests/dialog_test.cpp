@@ -39,10 +39,18 @@ protected:
             EXPECT_EQ(driver.Text(label.control), label.text) << label.control;
     }
 
+    // A language button checked by the dialog, not by a click, is still an auto radio button, and
+    // it is the tab stop of its group.
     void ExpectChecks(std::map<int, bool> expected) const
     {
-        for (const auto &[control, checked] : expected)
+        for (const auto &[control, checked] : expected) {
             EXPECT_EQ(driver.Checked(control), checked) << control;
+            if (control != IDC_LANG_GERMAN && control != IDC_LANG_ENGLISH)
+                continue;
+            const LONG style = ::GetWindowLongA(driver.Item(control), GWL_STYLE);
+            EXPECT_EQ(style & BS_TYPEMASK, BS_AUTORADIOBUTTON) << control;
+            EXPECT_EQ((style & WS_TABSTOP) != 0, checked) << control;
+        }
     }
 
     DialogDriver driver;
