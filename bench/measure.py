@@ -20,6 +20,7 @@ returns when the dialog's handler has returned, which is what the player waits f
 import ctypes
 import ctypes.util
 import os
+import random
 import re
 import select
 import shutil
@@ -286,6 +287,19 @@ def run_once(display, exe, clicker, template):
     }
 
 
+# --- how far one series can be off -----------------------------------------------------------------
+
+RESAMPLES = 2000
+
+
+def median_interval(values, generator):
+    """Where 95 % of the medians of resamples of the values fall: how far one series can be off."""
+    medians = sorted(
+        statistics.median(generator.choices(values, k=len(values))) for _ in range(RESAMPLES)
+    )
+    return medians[int(RESAMPLES * 0.025)], medians[int(RESAMPLES * 0.975) - 1]
+
+
 # --- the series ------------------------------------------------------------------------------------
 
 def main():
@@ -326,25 +340,33 @@ def main():
     else:
         rows = [("start until the dialog is visible", "start_ms", "ms", 1, "≤ 1.02")] + clicks
         rows.append(("peak memory (VmHWM)", "memory_kib", "KiB", 0, "≤ 1.05"))
+    seed = int(os.environ.get("KASTRU_BENCH_SEED", "1"))
     print()
-    print(f"{runs} runs each: medians, and in brackets the first and third quartile")
+    print(f"{runs} runs each: medians, and in brackets the first and third quartile. The rounds' ratio:")
+    print("the median of the two programs' ratio in each round, and in brackets where 95 % of its")
+    print(f"{RESAMPLES} resamples of the rounds fall (seed {seed}, KASTRU_BENCH_SEED)")
     print()
-    print("| figure | Kastru.exe | baseline | ratio | goal |")
-    print("|---|---:|---:|---:|---|")
+    print("| figure | Kastru.exe | baseline | ratio | rounds' ratio | goal |")
+    print("|---|---:|---:|---:|---:|---|")
     for label, key, unit, digits, goal in rows:
         cells = []
         for name in programs:
             low, median, high = statistics.quantiles([r[key] for r in results[name]], n=4)
             cells.append((median, f"{median:.{digits}f} {unit} [{low:.{digits}f}–{high:.{digits}f}]"))
         ratio = cells[0][0] / cells[1][0]
-        print(f"| {label} | {cells[0][1]} | {cells[1][1]} | {ratio:.3f} | {goal} |")
+        rounds = [p[key] / b[key] for p, b in zip(results["program"], results["baseline"])]
+        low, high = median_interval(rounds, random.Random(seed))
+        print(
+            f"| {label} | {cells[0][1]} | {cells[1][1]} | {ratio:.3f}"
+            f" | {statistics.median(rounds):.3f} [{low:.3f}–{high:.3f}] | {goal} |"
+        )
     if template:
         return
     program_size = os.path.getsize(programs["program"])
     baseline_size = os.path.getsize(programs["baseline"])
     print(
         f"| size of the executable | {program_size} bytes | {baseline_size} bytes"
-        f" | {program_size / baseline_size:.2f} | ≤ 100 KB |"
+        f" | {program_size / baseline_size:.2f} | | ≤ 100 KB |"
     )
 
 
