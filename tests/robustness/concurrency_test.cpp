@@ -228,7 +228,8 @@ TEST_F(Concurrency, AProgramThatOpensEveryChangedFileForAMomentFailsNoWrite)
         if (!written || ReadSetting({kNosound.id, kNosound.key, -1}) != i % 2) {
             ++failed;
             ADD_FAILURE() << "write " << i << ": "
-                          << (written ? L"the file does not hold it" : sys::ErrorText(written.error));
+                          << (written ? L"the file does not hold it" : sys::ErrorText(written.error))
+                          << " (at " << written.place << ")";
         }
     }
     SetEvent(stopEvent);
