@@ -271,13 +271,16 @@ std::string MadePath(const std::string &folder, const MadeName &name, size_t n)
     return folder + name.prefix + kNameDigits[n] + name.suffix;
 }
 
+bool MadeByThisWrite(const std::string &path);
+
 // Removes what writes ended in the middle left in `folder` under `name`. Every write runs under the
-// writer mutex, so no running write still uses such a file.
+// writer mutex, so no other write still uses such a file; a sweep in the middle of a write, which
+// found all of a kind's names taken, leaves the files the write made before.
 void RemoveLeftovers(const std::string &folder, const MadeName &name, const FileFacts *settingsFile)
 {
     for (size_t n = 0; n + 1 < sizeof kNameDigits; ++n) {
         const std::string path = MadePath(folder, name, n);
-        if (::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES)
+        if (::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES && !MadeByThisWrite(path))
             RemoveMade(path, nullptr, settingsFile);
     }
 }
@@ -438,10 +441,26 @@ template <class Attempt> DWORD FirstFreeName(const std::string &folder, const Ma
 // that reaches this very file, unless it took the settings file's place.
 class MadeFile {
 public:
-    MadeFile() = default;
-    ~MadeFile() { Remove(); }
+    MadeFile() : next_(live_) { live_ = this; }
+    ~MadeFile()
+    {
+        Remove();
+        MadeFile **link = &live_;
+        while (*link != this)
+            link = &(*link)->next_;
+        *link = next_;
+    }
     MadeFile(const MadeFile &) = delete;
     MadeFile &operator=(const MadeFile &) = delete;
+
+    static bool Stands(const std::string &path)
+    {
+        for (const MadeFile *made = live_; made; made = made->next_) {
+            if (!made->path_.empty() && lstrcmpiA(made->path_.c_str(), path.c_str()) == 0)
+                return true;
+        }
+        return false;
+    }
 
     DWORD Create(const std::string &folder, const MadeName &name)
     {
@@ -562,7 +581,15 @@ private:
     Handle moving_;
     std::string path_;
     FileFacts facts_;
+    // Every MadeFile that lives, newest first: the paths of the files this write made are theirs.
+    MadeFile *next_;
+    static inline MadeFile *live_ = nullptr;
 };
+
+bool MadeByThisWrite(const std::string &path)
+{
+    return MadeFile::Stands(path);
+}
 
 // What a profile reader reads from `path` for the five settings, when it reads `value` for the one
 // that was set: the key is looked up with the other value as the default, so that a file the reader

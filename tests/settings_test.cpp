@@ -667,6 +667,26 @@ TEST_F(SettingsWrite, LeftoversOfEndedWritesGoAndNothingElse)
     DeleteFileA(victim);
 }
 
+// Where every name for the old file's second name is taken by something no sweep removes (here
+// folders; a scanner holding old files does it for a while), the write sweeps before it gives the
+// name up, and the copy it has made by then stays: the line goes in through it.
+TEST_F(SettingsWrite, AWriteThatFindsEveryNameOfTheOldFileTakenKeepsItsCopy)
+{
+    const char *const taken[] = {"c:\\dxerror.0.old", "c:\\dxerror.1.old", "c:\\dxerror.2.old",
+                                 "c:\\dxerror.3.old"};
+    for (const char *path : taken)
+        ASSERT_TRUE(CreateDirectoryA(path, nullptr)) << path;
+    settings_file::Write("[DirectX Errors]\r\nlanguage=1\r\n[Game]\r\nlevel=3\r\n");
+
+    const WriteResult result = WriteSetting(kNosound, 1);
+    for (const char *path : taken)
+        RemoveDirectoryA(path);
+    ASSERT_TRUE(result) << sys::ErrorText(result.error) << " at " << result.place;
+    EXPECT_EQ(ReadSetting(kNosound), 1);
+    EXPECT_EQ(GetPrivateProfileIntA("Game", "level", 0, settings_file::kPath), 3u);
+    EXPECT_EQ(CopiesBeside(), std::vector<std::string>{});
+}
+
 // After a refused write the caller learns what the file holds, which another program may have
 // changed since the dialog read it.
 TEST_F(SettingsWrite, ARefusedWriteTellsWhatTheFileHolds)
