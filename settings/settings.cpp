@@ -271,20 +271,6 @@ std::string MadePath(const std::string &folder, const MadeName &name, size_t n)
     return folder + name.prefix + kNameDigits[n] + name.suffix;
 }
 
-bool MadeByThisWrite(const std::string &path);
-
-// Removes what writes ended in the middle left in `folder` under `name`. Every write runs under the
-// writer mutex, so no other write still uses such a file; a sweep in the middle of a write, which
-// found all of a kind's names taken, leaves the files the write made before.
-void RemoveLeftovers(const std::string &folder, const MadeName &name, const FileFacts *settingsFile)
-{
-    for (size_t n = 0; n + 1 < sizeof kNameDigits; ++n) {
-        const std::string path = MadePath(folder, name, n);
-        if (::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES && !MadeByThisWrite(path))
-            RemoveMade(path, nullptr, settingsFile);
-    }
-}
-
 DWORD ReadWhole(HANDLE file, Bytes &bytes)
 {
     bytes.clear();
@@ -453,7 +439,8 @@ public:
     MadeFile(const MadeFile &) = delete;
     MadeFile &operator=(const MadeFile &) = delete;
 
-    static bool Stands(const std::string &path)
+    // Whether a file that this write made and still has stands at `path`.
+    static bool StandsAt(const std::string &path)
     {
         for (const MadeFile *made = live_; made; made = made->next_) {
             if (!made->path_.empty() && lstrcmpiA(made->path_.c_str(), path.c_str()) == 0)
@@ -586,9 +573,16 @@ private:
     static inline MadeFile *live_ = nullptr;
 };
 
-bool MadeByThisWrite(const std::string &path)
+// Removes what writes ended in the middle left in `folder` under `name`. Every write runs under the
+// writer mutex, so no other write still uses such a file; a sweep in the middle of a write, which
+// found all of a kind's names taken, leaves the files the write made before.
+void RemoveLeftovers(const std::string &folder, const MadeName &name, const FileFacts *settingsFile)
 {
-    return MadeFile::Stands(path);
+    for (size_t n = 0; n + 1 < sizeof kNameDigits; ++n) {
+        const std::string path = MadePath(folder, name, n);
+        if (::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES && !MadeFile::StandsAt(path))
+            RemoveMade(path, nullptr, settingsFile);
+    }
 }
 
 // What a profile reader reads from `path` for the five settings, when it reads `value` for the one
