@@ -1,5 +1,7 @@
 #include "accessibility.h"
 
+#include "platform.h"
+
 #include <initguid.h>
 
 #include <oleacc.h>
@@ -22,17 +24,10 @@ constexpr LONG kPolite = 1;
 
 const MSAAPROPID kProperties[] = {PROPID_ACC_NAME, PROPID_ACC_DESCRIPTION, kLiveSetting};
 
-template <class Function> Function *Find(HMODULE module, const char *name)
-{
-    return module ? reinterpret_cast<Function *>(reinterpret_cast<void *>(::GetProcAddress(module, name)))
-                  : nullptr;
-}
-
 void Notify(DWORD event, HWND window)
 {
     using NotifyWinEvent = void WINAPI(DWORD, HWND, LONG, LONG);
-    static NotifyWinEvent *const notify =
-        Find<NotifyWinEvent>(::GetModuleHandleA("user32.dll"), "NotifyWinEvent");
+    static NotifyWinEvent *const notify = platform::Lookup<NotifyWinEvent *>("user32.dll", "NotifyWinEvent");
     if (notify && window)
         notify(event, window, kClientObject, kSelf);
 }
@@ -47,8 +42,10 @@ void CAccessibleText::Start()
     ole32_ = ::LoadLibraryA("ole32.dll");
     using Initialize = HRESULT WINAPI(void *);
     using CreateInstance = HRESULT WINAPI(REFCLSID, IUnknown *, DWORD, REFIID, void **);
-    const auto initialize = Find<Initialize>(ole32_, "CoInitialize");
-    const auto createInstance = Find<CreateInstance>(ole32_, "CoCreateInstance");
+    if (!ole32_)
+        return;
+    const auto initialize = platform::Lookup<Initialize *>("ole32.dll", "CoInitialize");
+    const auto createInstance = platform::Lookup<CreateInstance *>("ole32.dll", "CoCreateInstance");
     if (!initialize || !createInstance)
         return;
     comStarted_ = SUCCEEDED(initialize(nullptr));
@@ -64,8 +61,9 @@ CAccessibleText::~CAccessibleText()
     if (services_)
         services_->Release();
     using Uninitialize = void WINAPI();
-    if (const auto uninitialize = Find<Uninitialize>(ole32_, "CoUninitialize"); uninitialize && comStarted_)
-        uninitialize();
+    if (comStarted_)
+        if (const auto uninitialize = platform::Lookup<Uninitialize *>("ole32.dll", "CoUninitialize"))
+            uninitialize();
     if (ole32_)
         ::FreeLibrary(ole32_);
 }

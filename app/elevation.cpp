@@ -22,8 +22,7 @@ const BYTE kAdministrators[] = {1, 2, 0, 0, 0, 0, 0, 5, 32, 0, 0, 0, 0x20, 0x02,
 bool IsAdministrator()
 {
     using CheckTokenMembershipFn = BOOL(WINAPI *)(HANDLE, PSID, PBOOL);
-    const auto check = reinterpret_cast<CheckTokenMembershipFn>(reinterpret_cast<void *>(
-        ::GetProcAddress(::GetModuleHandleA("advapi32.dll"), "CheckTokenMembership")));
+    const auto check = platform::Lookup<CheckTokenMembershipFn>("advapi32.dll", "CheckTokenMembership");
     BOOL member = FALSE;
     return !check || !check(nullptr, const_cast<BYTE *>(kAdministrators), &member) || member;
 }
@@ -42,8 +41,7 @@ bool WouldGainRights(const StartFacts &facts)
 StartFacts ThisStart()
 {
     StartFacts facts;
-    // Wine's own export, which no Windows has.
-    facts.wine = ::GetProcAddress(::GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
+    facts.wine = platform::IsWine();
     facts.windows9x = IsWindows9x();
     facts.majorVersion = LOBYTE(LOWORD(::GetVersion()));
     if (facts.windows9x || facts.majorVersion < 5)
@@ -68,10 +66,7 @@ DWORD StartAsAdministrator(HWND owner, const std::wstring &arguments)
 {
     // Looked up rather than imported: no other call of the program needs shell32.
     using ShellExecuteExFn = BOOL(WINAPI *)(SHELLEXECUTEINFOW *);
-    const HMODULE shell = ::LoadLibraryA("shell32.dll");
-    const auto execute = shell ? reinterpret_cast<ShellExecuteExFn>(
-                                     reinterpret_cast<void *>(::GetProcAddress(shell, "ShellExecuteExW")))
-                               : nullptr;
+    const auto execute = platform::Lookup<ShellExecuteExFn>("shell32.dll", "ShellExecuteExW");
     if (!execute)
         return ::GetLastError();
     const std::wstring program = ModuleFileName();

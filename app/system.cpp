@@ -18,21 +18,20 @@ struct UnicodeUser32 {
 };
 
 // Every NT since 3.1 exports each of them: one that is missing ends the program, naming it.
-template <typename Function> Function Find(HMODULE user32, const char *name)
+template <typename Function> Function Find(const char *name)
 {
-    const FARPROC found = ::GetProcAddress(user32, name);
+    const FARPROC found = platform::Export("user32.dll", name);
     if (!found)
         ::FatalAppExitA(0, name);
     return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(found));
 }
 
 // The type and the name from the one declaration, so that neither can be misspelt.
-#define KASTRU_FIND(function) Find<decltype(&::function)>(user32, #function)
+#define KASTRU_FIND(function) Find<decltype(&::function)>(#function)
 
 const UnicodeUser32 &Unicode()
 {
     static const UnicodeUser32 functions = [] {
-        const HMODULE user32 = ::GetModuleHandleA("user32.dll");
         return UnicodeUser32{
             KASTRU_FIND(DialogBoxParamW),   KASTRU_FIND(GetWindowLongW),        KASTRU_FIND(LoadIconW),
             KASTRU_FIND(SendMessageW),      KASTRU_FIND(SetWindowLongW),        KASTRU_FIND(SetWindowTextW),
@@ -45,12 +44,6 @@ const UnicodeUser32 &Unicode()
 #undef KASTRU_FIND
 
 } // namespace
-
-bool IsWindows9x()
-{
-    static const bool is9x = (::GetVersion() & 0x80000000u) != 0;
-    return is9x;
-}
 
 std::string ToAnsi(std::wstring_view text)
 {

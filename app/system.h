@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform.h"
+
 #include <windows.h>
 
 #include <string>
@@ -13,8 +15,7 @@
 // find.
 namespace sys {
 
-// Windows 95, 98 or ME: GetVersion() sets its top bit there and on no NT system.
-bool IsWindows9x();
+using platform::IsWindows9x;
 
 // Text in the system's ANSI code page, and back. A character the code page lacks becomes '?'.
 std::string ToAnsi(std::wstring_view text);
