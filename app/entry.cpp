@@ -18,8 +18,10 @@
 // handler prints the type of the exception that ended the program and brings the whole demangler,
 // and the one object that throws its standard exceptions brings every exception class and both
 // string implementations. A program without a console has nowhere to print, and none of these
-// errors (a string longer than memory, or no memory left) is caught anywhere: each would end the
-// program all the same. So each ends it at once, and the program is a third of the size.
+// errors (a length past what a string or an allocator can count, a bad index) is caught anywhere:
+// each would end the program all the same. So each ends it at once, and the program is a third of
+// the size. Memory that runs out is another matter: operator new still throws std::bad_alloc,
+// which the settings file's code catches where it holds a file's bytes.
 namespace __gnu_cxx {
 void __verbose_terminate_handler()
 {

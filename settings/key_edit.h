@@ -18,16 +18,19 @@ struct KeyEdit {
     bool AppendsTo(size_t fileSize) const { return offset == fileSize && length == 0; }
 };
 
-// Where a profile reader finds `key` of `section` in `text`, the bytes of an INI file, and how to
-// give it `value` (plain ASCII): in the first section of that name, the number that the value of
-// the first line of that key begins with is replaced (blanks and a comment after it stay), a value
-// without one is replaced whole, a bare key gets "=" and the value; a missing key gets a line of its own
-// after the section's last line, a missing section goes at the end of the file with that line.
-// Names compare without regard to case, as far as the first NUL, and without blanks at either end;
-// lines end at CR, LF or both.
-// The file's own characters are kept: ANSI or UTF-8 bytes, or UTF-16 (either order) after its
-// mark, and so are its line breaks. Nothing when the text ends in the middle of a character.
-// The edit changes no byte that it need not: the value "1" over "0" is one byte.
+// The edit that gives `key` of `section` the `value` (plain ASCII) in `text`, the bytes of an INI
+// file, where a profile reader would look for it. The first section of that name counts, and in it
+// the first line of that key:
+// - a value that begins with a number: the number is replaced, and blanks and a comment after it
+//   stay;
+// - any other value is replaced whole;
+// - a bare key gets "=" and the value;
+// - a missing key gets a line of its own after the section's last line;
+// - a missing section goes at the end of the file, with that line.
+// Names compare without regard to case, as far as the first NUL, and without blanks at either end.
+// Lines end at CR, LF or both. The file's own characters are kept (ANSI or UTF-8 bytes, or UTF-16
+// of either order after its mark), and so are its line breaks. There is no edit when the text ends
+// in the middle of a character. The edit changes no byte that it need not: "1" over "0" is one byte.
 std::optional<KeyEdit> SetKeyEdit(std::string_view text, std::string_view section, std::string_view key,
                                   std::string_view value);
 

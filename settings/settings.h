@@ -72,13 +72,16 @@ struct WriteResult {
 // Reading never creates or changes the file.
 int ReadSetting(const Setting &setting);
 
-// All five, read as ReadSetting reads each.
+// All five, read as ReadSetting reads each. While a SettingsReading lives, the values read are
+// also kept beside the bytes it read, so that the next write knows what the reader read from them.
 StoredSettings ReadSettings();
 
 // Keeps the settings file open while it lives, waiting a moment for a game that holds it, so that
 // the settings read meanwhile come from the file and from one state of it. error() says why the
 // file could not be opened (and every setting read then gives its default), or ERROR_SUCCESS when
-// it could be, or when there is no file.
+// it could be, or when there is no file. Where it could hold the file against writers, what
+// ReadSettings read meanwhile is remembered, at its end, as what the reader read from those bytes:
+// a write after it needs to prove only the key it sets.
 class SettingsReading {
 public:
     SettingsReading();
@@ -96,22 +99,24 @@ private:
     bool held_ = false;
 };
 
-// Sets one key and leaves every other byte of the file as it was: the key's value, or one line
-// added where the key is missing. Before the new bytes reach the file, a profile reader reads them
-// from a file of those bytes and must find the value; what it reads there for all five settings is
-// returned. A change that keeps the file's length is made in the file itself, in one write of the
-// bytes that differ, proved in %TEMP% or, where that cannot take it, beside the file. Where there
-// is no file and the new bytes were proved before (ProveNextState), the file is made at its name.
-// Any other change goes to a copy beside the file that then takes its place in one step, with the
-// file's rights; a file of more than one name (a hard link) is changed in place to stay one, and
-// where the file is a link the platform shows, the copy goes beside the file it leads to. Where no
-// copy can be made, a line that goes at the file's end is added there. Anyone who opens the file
-// meanwhile, or after the program was ended at any moment, finds the old state or the new one (a
-// file of more names: the old one or a part of the new). No other program can write the file from
-// the moment it is read until the copy takes its place but for the last step, and a change made in
-// that step, seen through a second name of the old file, starts the write again from it. A write
-// that does not reach the file leaves the file unchanged and says why and where. Running copies of
-// the program write one at a time. The value is written in decimal.
+// Sets one key to `value`, in decimal, and leaves every other byte of the file as it was: the
+// key's value changes, or one line is added where the key is missing. What it does:
+// - Proof first. Before the new bytes reach the file, the platform's reader reads them from a file
+//   of those bytes and must find the value. What it reads there for all five settings is returned.
+// - Old or new. A change that keeps the file's length is one write of the bytes that differ. Any
+//   other change goes to a copy beside the file, which then takes its place in one step, with the
+//   file's rights. Anyone who opens the file meanwhile, or after the program was ended at any
+//   moment, finds the old state or the new one.
+// - Links kept. A file of more than one name (a hard link) is changed in place, so that it stays
+//   one: there a reader may see a part of a change of length. Where the file is a link that the
+//   platform shows, the copy goes beside the file it leads to.
+// - No file. Where there is none and the new bytes were proved before (ProveNextState), the file
+//   is made at its name.
+// - No copy possible. Where no copy can be made, a line that goes at the file's end is added there.
+// - Other programs. None can write the file from the moment it is read until the copy takes its
+//   place, but for the last step. A change made in that step, seen through a second name of the old
+//   file, starts the write again from it. Running copies of the program write one at a time.
+// - Refusal. A write that does not reach the file leaves the file unchanged and says why and where.
 [[nodiscard]] WriteResult WriteSetting(const Setting &setting, int value);
 
 // Removes what writes that were ended in the middle left, as the first write in a process does

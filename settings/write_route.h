@@ -34,6 +34,8 @@ struct WriteFacts {
     bool noRoomForProof = false;
     // The platform's reader has read the new bytes already: a state proved before.
     bool proven = false;
+
+    bool operator==(const WriteFacts &) const = default;
 };
 
 constexpr WriteRoute ChooseRoute(const WriteFacts &facts)

@@ -1,0 +1,144 @@
+#pragma once
+// Part of the write, included once by settings.cpp, in order.
+//
+// Owns the route through a copy: the new bytes in a file beside the settings file, which then takes
+// its place in one rename. Guarantees that anyone who opens the file meanwhile, or after the program
+// was ended at any moment, finds the old state or the new one; that no other program can write the
+// file from the moment it is read until the last step; and that a change made in that last step,
+// seen through a second name of the old file, starts the write again from it.
+
+// What another program wrote in the moment before a copy took the file's place, and what the copy
+// brought: the write starts again from the one, if the file still holds the other.
+struct Restart {
+    Bytes old;
+    Bytes put;
+};
+
+// After the copy took the place: what the old file held at the very end, seen through the second
+// name it was given while it was held. Differs from what the edit started from only where another
+// program wrote in the moment between letting go of the file and the copy taking its place.
+bool OldFileKept(MadeFile &old, const HeldFile &held, Bytes &changed)
+{
+    if (old.path().empty() || old.Reopen(GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE) != ERROR_SUCCESS)
+        return true;
+    if (Holds(old.handle(), {held.OnDisk()}))
+        return true;
+    return ReadWhole(old.handle(), changed) != ERROR_SUCCESS;
+}
+
+// The copy of the new bytes, proved where no state proved before holds them, on the disk before it
+// replaces a file, with the old file's rights and attributes.
+DWORD MakeCopy(MadeFile &copy, HeldFile &held, const KeyEdit &edit, const Setting &setting, int value,
+               WriteResult &result, bool &copyRefused)
+{
+    DWORD error = copy.Create(held.Folder(), kCopyName);
+    copyRefused = error == ERROR_ACCESS_DENIED;
+    if (error != ERROR_SUCCESS)
+        return error;
+    if (held.exists)
+        KeepRights(held.RealPath(), copy.path());
+    error = held.proven ? WriteEdited(copy.handle(), Edited(held.bytes, edit))
+                        : ProveIn(copy, Edited(held.bytes, edit), setting, value, held.Carried(),
+                                  result.stored, [&] { held.LetGo(); });
+    if (const DWORD back = held.TakeBack(); back != ERROR_SUCCESS)
+        return back;
+    // On the disk before it replaces a file; where there was none, a power cut leaves none or a part,
+    // which reads as the defaults did.
+    if (error == ERROR_SUCCESS && held.exists && !::FlushFileBuffers(copy.handle()))
+        error = ::GetLastError();
+    if (error != ERROR_SUCCESS)
+        return error;
+    if (!held.proven)
+        DateNow(copy.handle());
+    copy.Close();
+    // The copy carries the old file's attributes into its place.
+    if (held.exists && (held.attributes & ~FILE_ATTRIBUTE_NORMAL) &&
+        !::SetFileAttributesA(copy.path().c_str(), held.attributes))
+        return ::GetLastError();
+    return ERROR_SUCCESS;
+}
+
+// Holds the file against writers again before another try of the rename, and checks that it holds
+// what the write read; kChangedMeanwhile where another program changed it, or made one where there
+// was none.
+DWORD HoldAgain(HeldFile &held)
+{
+    if (held.file)
+        return ERROR_SUCCESS;
+    if (!held.exists)
+        return ::GetFileAttributesA(kSettingsPath) != INVALID_FILE_ATTRIBUTES
+                   ? kChangedMeanwhile
+                   : static_cast<DWORD>(ERROR_SUCCESS);
+    const DWORD error = OpenHeld(held);
+    if (error == ERROR_FILE_NOT_FOUND || (error == ERROR_SUCCESS && !Holds(held.file.get(), {held.OnDisk()})))
+        return kChangedMeanwhile;
+    return error;
+}
+
+// The name a native rename takes: the NT form of `path`.
+std::wstring NtName(const std::string &path)
+{
+    const std::string ntName = "\\??\\" + path;
+    std::wstring name(ntName.size(), L'\0');
+    name.resize(
+        static_cast<size_t>(::MultiByteToWideChar(CP_ACP, 0, ntName.data(), static_cast<int>(ntName.size()),
+                                                  name.data(), static_cast<int>(name.size()))));
+    return name;
+}
+
+// The change made through a copy beside the file; `copyRefused` when the folder takes no copy for
+// want of rights.
+DWORD ChangeThroughCopy(HeldFile &held, const KeyEdit &edit, const Setting &setting, int value,
+                        WriteResult &result, Restart &restart, bool &copyRefused)
+{
+    const std::string realPath = held.RealPath();
+    MadeFile copy;
+    result.place = held.Folder();
+    if (const DWORD error = MakeCopy(copy, held, edit, setting, value, result, copyRefused);
+        error != ERROR_SUCCESS)
+        return error;
+    MadeFile old;
+    if (held.exists)
+        old.Link(held.Folder(), kOldName, realPath, held.file.get());
+    // A file that is open cannot be replaced, so writers are kept out until the last moment before
+    // each try; a change another program made while the file was let go starts the write again.
+    result.place = realPath;
+    const std::wstring ntTarget = NtName(realPath);
+    const Edited edited(held.bytes, edit);
+    bool first = true;
+    DWORD error = Retrying({ERROR_SHARING_VIOLATION, ERROR_LOCK_VIOLATION, ERROR_ACCESS_DENIED}, [&] {
+        if (!std::exchange(first, false))
+            if (const DWORD again = HoldAgain(held); again != ERROR_SUCCESS)
+                return again;
+        if (const DWORD prepared = copy.Prepare({edited.head, edited.bytes, edited.tail});
+            prepared != ERROR_SUCCESS)
+            return prepared;
+        // Not to be preempted between letting go of the file and the rename, where another
+        // program's write would go to the old file.
+        const HANDLE thread = ::GetCurrentThread();
+        const int priority = ::GetThreadPriority(thread);
+        ::SetThreadPriority(thread, THREAD_PRIORITY_TIME_CRITICAL);
+        held.file.Close();
+        const DWORD committed = copy.Commit(ntTarget, realPath, held.exists);
+        ::SetThreadPriority(thread, priority);
+        return committed;
+    });
+    // A file that came into being while there was none is not replaced: the write starts again.
+    if (IsTaken(error))
+        return kChangedMeanwhile;
+    if (error != ERROR_SUCCESS)
+        return error;
+    // Under Wine a rename through a handle goes by the name the file was opened by, and a Unix
+    // process, which no sharing keeps out, may have put something else at that name meanwhile:
+    // then that took the file's place, and the old file goes back from its second name.
+    if (!copy.Arrived(realPath)) {
+        if (held.exists && old.Prepare({held.OnDisk()}) == ERROR_SUCCESS)
+            old.Commit(ntTarget, realPath, true);
+        return ERROR_FILE_INVALID;
+    }
+    if (held.exists && !OldFileKept(old, held, restart.old)) {
+        restart.put = Applied(held.bytes, edit);
+        return kChangedMeanwhile;
+    }
+    return ERROR_SUCCESS;
+}
