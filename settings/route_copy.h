@@ -12,6 +12,9 @@
 struct Restart {
     Bytes old;
     Bytes put;
+    // A file with a crash's zeros at its end, which no copy could replace: the write starts again
+    // with them as they are.
+    bool keepZeros = false;
 };
 
 // After the copy took the place: what the old file held at the very end, seen through the second
@@ -42,10 +45,9 @@ DWORD MakeCopy(MadeFile &copy, HeldFile &held, const KeyEdit &edit, const Settin
                                   result.stored, [&] { held.LetGo(); });
     if (const DWORD back = held.TakeBack(); back != ERROR_SUCCESS)
         return back;
-    // On the disk before it replaces a file; where there was none, a power cut leaves none or a part,
-    // which reads as the defaults did.
-    if (error == ERROR_SUCCESS && held.exists && !::FlushFileBuffers(copy.handle()))
-        error = ::GetLastError();
+    // On the disk before it takes the file's place, so that a crash after the rename finds all of it.
+    if (error == ERROR_SUCCESS)
+        error = FlushFile(copy.handle());
     if (error != ERROR_SUCCESS)
         return error;
     if (!held.proven)
@@ -128,12 +130,15 @@ DWORD ChangeThroughCopy(HeldFile &held, const KeyEdit &edit, const Setting &sett
         return kChangedMeanwhile;
     if (error != ERROR_SUCCESS)
         return error;
+    // The rename on the disk before the click is told it is done.
+    FlushFolder(held.Folder());
     // Under Wine a rename through a handle goes by the name the file was opened by, and a Unix
     // process, which no sharing keeps out, may have put something else at that name meanwhile:
     // then that took the file's place, and the old file goes back from its second name.
     if (!copy.Arrived(realPath)) {
-        if (held.exists && old.Prepare({held.OnDisk()}) == ERROR_SUCCESS)
-            old.Commit(ntTarget, realPath, true);
+        if (held.exists && old.Prepare({held.OnDisk()}) == ERROR_SUCCESS &&
+            old.Commit(ntTarget, realPath, true) == ERROR_SUCCESS)
+            FlushFolder(held.Folder());
         return ERROR_FILE_INVALID;
     }
     if (held.exists && !OldFileKept(old, held, restart.old)) {

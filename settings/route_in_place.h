@@ -12,6 +12,7 @@
 // from the edit on.
 DWORD ChangeInPlace(HeldFile &held, const KeyEdit &edit)
 {
+    const HANDLE file = held.file.get();
     if (!edit.KeepsLength() && !edit.AppendsTo(held.bytes.size())) {
         const Edited edited(held.bytes, edit);
         Bytes rest;
@@ -21,20 +22,22 @@ DWORD ChangeInPlace(HeldFile &held, const KeyEdit &edit)
             return ERROR_NOT_ENOUGH_MEMORY;
         }
         rest.append(edited.bytes).append(edited.tail);
-        if (const DWORD error = WriteAt(held.file.get(), edit.offset, rest); error != ERROR_SUCCESS)
+        if (const DWORD error = WriteAt(file, edit.offset, rest); error != ERROR_SUCCESS)
             return error;
-        return ::SetFilePointer(held.file.get(), static_cast<LONG>(edited.size()), nullptr, FILE_BEGIN) !=
-                           INVALID_SET_FILE_POINTER &&
-                       ::SetEndOfFile(held.file.get())
-                   ? static_cast<DWORD>(ERROR_SUCCESS)
-                   : ErrorOr(ERROR_WRITE_FAULT);
+        if (::SetFilePointer(file, static_cast<LONG>(edited.size()), nullptr, FILE_BEGIN) ==
+                INVALID_SET_FILE_POINTER ||
+            !::SetEndOfFile(file))
+            return ErrorOr(ERROR_WRITE_FAULT);
+        return FlushFile(file);
     }
-    const DWORD error = WriteAt(held.file.get(), edit.offset, edit.bytes);
+    const DWORD error = WriteAt(file, edit.offset, edit.bytes);
     if (error != ERROR_SUCCESS && edit.AppendsTo(held.bytes.size())) {
-        ::SetFilePointer(held.file.get(), static_cast<LONG>(held.bytes.size()), nullptr, FILE_BEGIN);
-        ::SetEndOfFile(held.file.get());
+        ::SetFilePointer(file, static_cast<LONG>(held.bytes.size()), nullptr, FILE_BEGIN);
+        ::SetEndOfFile(file);
     }
-    return error;
+    // A line added at the end is on the disk at once: until then a crash may leave the file's new
+    // length with zeros where the line goes, on a file system that journals no data (NTFS).
+    return error == ERROR_SUCCESS ? FlushFile(file) : error;
 }
 
 bool IsWantOfRoom(DWORD error)
@@ -109,5 +112,7 @@ DWORD WriteInPlaceProvedAfter(HeldFile &held, const KeyEdit &edit, const Setting
             undone != ERROR_SUCCESS)
             return undone;
     }
+    if (const DWORD flushed = FlushFile(held.file.get()); flushed != ERROR_SUCCESS)
+        return flushed;
     return error;
 }

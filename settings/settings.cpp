@@ -54,9 +54,9 @@ constexpr char kSettingsFolder[] = "c:\\";
 #include "rights.h"
 #include "writer_lock.h"
 #include "held_file.h"
+#include "durability.h"
 #include "route_in_place.h"
 #include "route_copy.h"
-#include "route_new_file.h"
 #include "write_attempt.h"
 // clang-format on
 
@@ -237,4 +237,6 @@ void RemoveSettingsFile()
     // not reported: the deletion succeeds and the file stays.
     if (::GetFileAttributesA(kSettingsPath) != INVALID_FILE_ATTRIBUTES)
         CFileException::ThrowOsError(ERROR_ACCESS_DENIED);
+    // Gone for good before the dialog says so: else a crash brings the file back.
+    FlushFolder(kSettingsFolder);
 }

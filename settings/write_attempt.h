@@ -43,6 +43,20 @@ DWORD RecallOrRead(HeldFile &held)
     return ReadWhole(held.file.get(), held.bytes);
 }
 
+// The zeros at the end of a file that is not UTF-16: what a crash leaves where a file system (NTFS)
+// made the file longer before its bytes arrived. No state the program wrote holds them, and no
+// fewer than the shortest line it adds ("nosound=1" and a line break); a hand-edited file that ends
+// in fewer zeros keeps them.
+size_t CrashZeros(const Bytes &bytes)
+{
+    constexpr size_t kShortestLineAdded = 10;
+    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF"))
+        return 0;
+    const size_t kept = bytes.find_last_not_of('\0');
+    const size_t zeros = bytes.size() - (kept == Bytes::npos ? 0 : kept + 1);
+    return zeros >= kShortestLineAdded ? zeros : 0;
+}
+
 // Runs the route that `facts` choose; where a route learned a fact on its way (no copy may be made,
 // no proof has room), the route is chosen again, and a refusal keeps the error of the route before.
 DWORD RunRoutes(HeldFile &held, const KeyEdit &edit, const Setting &setting, int value, WriteResult &result,
@@ -64,7 +78,6 @@ DWORD RunRoutes(HeldFile &held, const KeyEdit &edit, const Setting &setting, int
         case WriteRoute::InPlaceProvedAfter:
             error = WriteInPlaceProvedAfter(held, edit, setting, value, result);
             break;
-        case WriteRoute::NewFile: error = WriteNewFile(edit, result); break;
         case WriteRoute::Refused:
             // Where no file can be made beside the settings file and the change does not go at its
             // end (c:\ on Windows Vista and later, for a program without an administrator's rights).
@@ -99,6 +112,15 @@ DWORD WriteAttempt(const Setting &setting, int value, WriteResult &result, Resta
         held.onDisk->swap(held.bytes);
         held.bytes.swap(restart.old);
     }
+    // A file a crash left with zeros at its end is not carried on: the edit starts from the bytes
+    // before them, and a copy replaces the whole; where no copy can be made, they stay.
+    const bool repairing = !restoring && !restart.keepZeros && CrashZeros(held.bytes) != 0;
+    if (repairing) {
+        held.known.reset();
+        states.Forget();
+        held.onDisk = held.bytes;
+        held.bytes.resize(held.bytes.size() - CrashZeros(held.bytes));
+    }
     restart = {};
     const std::optional<KeyEdit> edit = EditFor(held.bytes, setting, value);
     if (!edit) {
@@ -116,9 +138,12 @@ DWORD WriteAttempt(const Setting &setting, int value, WriteResult &result, Resta
     facts.keepsLength = edit->KeepsLength();
     facts.appends = edit->AppendsTo(held.bytes.size());
     facts.moreNames = held.Linked();
-    facts.bytesElsewhere = restoring;
-    facts.proven = held.proven.has_value();
+    facts.bytesElsewhere = restoring || repairing;
     error = RunRoutes(held, *edit, setting, value, result, restart, facts);
+    if (repairing && error == ERROR_ACCESS_DENIED && result.wantOfRights) {
+        restart.keepZeros = true;
+        error = kChangedMeanwhile;
+    }
     if (error == ERROR_SUCCESS)
         states.Advance(held.bytes, *edit, held.known ? &*held.known : nullptr,
                        held.proven ? *held.proven

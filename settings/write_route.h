@@ -8,8 +8,6 @@ enum class WriteRoute {
     AtTheEnd,
     // A copy beside the file that takes its place in one step.
     ThroughCopy,
-    // Where there is no file, one made at its name, of bytes the platform's reader has read already.
-    NewFile,
     // The bytes that differ, written in the file itself and proved there: a change of the same
     // length on a disk that has no room for a file of the new bytes anywhere.
     InPlaceProvedAfter,
@@ -25,15 +23,13 @@ struct WriteFacts {
     bool appends = false;
     // The file has more than one name (a hard link), which a copy would not keep.
     bool moreNames = false;
-    // The edit starts from bytes the file no longer holds: another program's change that a copy
-    // undid, to be put back.
+    // The edit starts from bytes the file does not hold: another program's change that a copy
+    // undid, to be put back, or a file that a crash left with zeros at its end, repaired.
     bool bytesElsewhere = false;
     // No copy could be made beside the file, for want of rights.
     bool copyRefused = false;
     // No file of the new bytes, to prove them in, could be made anywhere: no place had room.
     bool noRoomForProof = false;
-    // The platform's reader has read the new bytes already: a state proved before.
-    bool proven = false;
 
     bool operator==(const WriteFacts &) const = default;
 };
@@ -43,8 +39,6 @@ constexpr WriteRoute ChooseRoute(const WriteFacts &facts)
     if (facts.noRoomForProof)
         return facts.fileExists && facts.keepsLength && !facts.bytesElsewhere ? WriteRoute::InPlaceProvedAfter
                                                                               : WriteRoute::Refused;
-    if (!facts.fileExists && facts.proven && !facts.bytesElsewhere && !facts.copyRefused)
-        return WriteRoute::NewFile;
     if (!facts.fileExists || facts.bytesElsewhere)
         return facts.copyRefused ? WriteRoute::Refused : WriteRoute::ThroughCopy;
     if (facts.keepsLength || facts.moreNames)

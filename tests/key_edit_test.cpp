@@ -133,12 +133,6 @@ TEST(WriteRoute, IsChosenFromWhatTheFileAndTheFolderAllow)
         WriteRoute withoutRoom;
     } cases[] = {
         {"no file yet", {.fileExists = false}, ThroughCopy, Refused, Refused},
-        {"no file yet, the new bytes proved before", {.fileExists = false, .proven = true}, NewFile, Refused, Refused},
-        {"a value of the same length, proved before",
-         {.fileExists = true, .keepsLength = true, .proven = true},
-         InPlace,
-         InPlace,
-         InPlaceProvedAfter},
         {"a value of the same length",
          {.fileExists = true, .keepsLength = true},
          InPlace,

@@ -183,6 +183,37 @@ TEST_F(SettingsWrite, TheFileKeepsItsAttributesAndNoCopyStaysBeside)
     }
 }
 
+// A crash leaves zeros where a file system made the file longer before its bytes arrived: where a
+// line was being added at the end, or where a new file was being made. The next click does not
+// carry them on: the file is written whole without them, and the click is not reported as failed.
+// A hand-edited file that ends in a few zeros keeps them.
+TEST_F(SettingsWrite, ZerosThatACrashLeftAtTheEndAreNotCarriedOn)
+{
+    const std::string lines = "[DirectX Errors]\r\nlanguage=0\r\n";
+    const struct {
+        const char *what;
+        std::string before;
+        std::string after;
+    } cases[] = {
+        {"the old file and zeros where a line was to go", lines + std::string(11, '\0'),
+         lines + "nosound=1\r\n"},
+        {"a new file of zeros only", std::string(29, '\0'), "[DirectX Errors]\r\nnosound=1\r\n"},
+        {"an empty new file", "", "[DirectX Errors]\r\nnosound=1\r\n"},
+        {"a hand-edited file that ends in three zeros", lines + std::string(3, '\0'),
+         lines + std::string(3, '\0') + "\r\nnosound=1"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        settings_file::Clear();
+        settings_file::Write(c.before);
+        const WriteResult result = WriteSetting(kNosound, 1);
+        EXPECT_TRUE(result) << "error " << result.error;
+        EXPECT_EQ(result.stored[kNosound], 1);
+        EXPECT_EQ(settings_file::Read(), c.after);
+        EXPECT_EQ(CopiesBeside(), std::vector<std::string>()) << "a copy stayed beside the file";
+    }
+}
+
 // A game's reader trusts what it parsed of the file before for as long as the file's time of last
 // write is the one it saw then; the proofs date their files back, and a copy that takes the file's
 // place must not bring that date along, whether the write proved the one key or all five.
@@ -577,8 +608,9 @@ TEST_F(SettingsWrite, ALinuxProgramsChangeDuringAProofIsNotTakenForWhatTheReader
 }
 
 // The states one click leads to, proved ahead while the dialog waits for the player: the click then
-// lands where no file to prove it in can be made, from a file as from none, and so does the click
-// back to where it started.
+// lands where no file to prove it in can be made, and so does the click back to where it started.
+// Where there is no file, the first click still needs a name for its copy: a file is never made at
+// its own name, where a crash could leave it empty, so without one it is refused and none appears.
 TEST_F(SettingsWrite, StatesProvedAheadNeedNoProofAtTheClick)
 {
     const std::string file = "[Game]\r\nlevel=3\r\n[DirectX Errors]\r\nlanguage=1\r\nhighspeed=0\r\n"
@@ -615,13 +647,13 @@ TEST_F(SettingsWrite, StatesProvedAheadNeedNoProofAtTheClick)
             const NoPlaceForAProof noPlace;
             const int was = start.values[static_cast<size_t>(setting.id)];
             const WriteResult result = WriteSetting(setting, 1 - was);
-            EXPECT_TRUE(result) << sys::ErrorText(result.error) << " at " << result.place;
-            EXPECT_EQ(ReadSetting(setting), 1 - was);
             if (!start.start) {
-                EXPECT_EQ(settings_file::Read(), std::string("[DirectX Errors]\r\n") + setting.key + "=" +
-                                                     std::to_string(1 - was) + "\r\n");
+                EXPECT_FALSE(result) << "a file was made at its own name";
+                EXPECT_FALSE(settings_file::Exists());
                 continue;
             }
+            EXPECT_TRUE(result) << sys::ErrorText(result.error) << " at " << result.place;
+            EXPECT_EQ(ReadSetting(setting), 1 - was);
             const WriteResult back = WriteSetting(setting, was);
             EXPECT_TRUE(back) << sys::ErrorText(back.error) << " at " << back.place;
             EXPECT_EQ(settings_file::Read(), start.start);
