@@ -101,3 +101,28 @@ private:
     // Every OwnName that lives, newest first.
     static inline OwnName *first_ = nullptr;
 };
+
+// Removes the settings file itself, through the handle that checked it: the name is looked up once,
+// so that nothing another process puts at it meanwhile goes in its place. A link that the platform
+// shows (Windows Vista and later) is removed as the link it is. One it does not show as a link,
+// Wine's link to a Unix file, cannot be removed without what it leads to, someone else's file: that
+// is refused. Windows 9x has neither links nor a removal through a handle.
+DWORD RemoveSettingsFileItself()
+{
+    const Native &native = Native::Get();
+    if (!native.Present())
+        return ::DeleteFileA(kSettingsPath) ? static_cast<DWORD>(ERROR_SUCCESS)
+                                            : ErrorOr(ERROR_ACCESS_DENIED);
+    const Handle file(::CreateFileA(kSettingsPath, DELETE | FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file)
+        return ErrorOr(ERROR_FILE_NOT_FOUND);
+    FileFacts facts;
+    if (!FactsOf(file.get(), facts))
+        return ErrorOr(ERROR_ACCESS_DENIED);
+    if ((facts.attributes & FILE_ATTRIBUTE_DIRECTORY) || !ReachedDirectly(file.get(), kSettingsPath))
+        return ERROR_ACCESS_DENIED;
+    BOOLEAN remove = TRUE;
+    return native.Set(file.get(), &remove, sizeof remove, kFileDispositionInformation);
+}

@@ -45,19 +45,19 @@ DWORD MakeCopy(MadeFile &copy, HeldFile &held, const KeyEdit &edit, const Settin
                                   result.stored, [&] { held.LetGo(); });
     if (const DWORD back = held.TakeBack(); back != ERROR_SUCCESS)
         return back;
-    // On the disk before it takes the file's place, so that a crash after the rename finds all of it.
-    if (error == ERROR_SUCCESS)
-        error = FlushFile(copy.handle());
     if (error != ERROR_SUCCESS)
         return error;
     if (!held.proven)
         DateNow(copy.handle());
-    copy.Close();
     // The copy carries the old file's attributes into its place.
-    if (held.exists && (held.attributes & ~FILE_ATTRIBUTE_NORMAL) &&
-        !::SetFileAttributesA(copy.path().c_str(), held.attributes))
-        return ::GetLastError();
-    return ERROR_SUCCESS;
+    if (held.exists && (held.attributes & ~FILE_ATTRIBUTE_NORMAL))
+        error = SetAttributes(copy.handle(), copy.path().c_str(), held.attributes);
+    // On the disk, with its date and attributes, before it takes the file's place, so that a crash
+    // after the rename finds all of it.
+    if (error == ERROR_SUCCESS)
+        error = FlushFile(copy.handle());
+    copy.Close();
+    return error;
 }
 
 // Holds the file against writers again before another try of the rename, and checks that it holds

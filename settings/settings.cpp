@@ -221,20 +221,10 @@ void RemoveSettingsFile()
     const WriterLock lock;
     if (lock.error() != ERROR_SUCCESS)
         CFileException::ThrowOsError(lock.error());
-    // Where the file is a link that leads out of c:\, deleting it by its name would under Wine
-    // delete what it leads to, someone else's file; Windows deletes the link itself.
-    {
-        const Handle file(OpenForReading(kSettingsPath));
-        const std::string final = file ? FinalPath(file.get()) : std::string();
-        if (!final.empty() && !ReachedDirectly(file.get(), kSettingsPath) &&
-            !(::GetFileAttributesA(kSettingsPath) & FILE_ATTRIBUTE_REPARSE_POINT) &&
-            (final.size() < 3 || lstrcmpiA(final.substr(0, 3).c_str(), kSettingsFolder) != 0))
-            CFileException::ThrowOsError(ERROR_ACCESS_DENIED);
-    }
-    if (!::DeleteFileA(kSettingsPath))
-        CFileException::ThrowOsError(::GetLastError());
+    if (const DWORD error = RemoveSettingsFileItself(); error != ERROR_SUCCESS)
+        CFileException::ThrowOsError(error);
     // Under Wine the file goes when its last handle closes, and a directory that refuses then is
-    // not reported: the deletion succeeds and the file stays.
+    // not reported: the removal succeeds and the file stays.
     if (::GetFileAttributesA(kSettingsPath) != INVALID_FILE_ATTRIBUTES)
         CFileException::ThrowOsError(ERROR_ACCESS_DENIED);
     // Gone for good before the dialog says so: else a crash brings the file back.

@@ -63,8 +63,25 @@ struct Native {
         return result >= 0 ? static_cast<DWORD>(ERROR_SUCCESS) : static_cast<DWORD>(statusToError(result));
     }
 };
+constexpr int kFileBasicInformation = 4;
 constexpr int kFileRenameInformation = 10;
 constexpr int kFileDispositionInformation = 13;
+
+// Sets a file's attributes through a handle open for writing, which no link or swap of its name can
+// turn to another file; by its name on Windows 9x, which has no links.
+DWORD SetAttributes(HANDLE file, const char *path, DWORD attributes)
+{
+    const Native &native = Native::Get();
+    if (!native.Present())
+        return ::SetFileAttributesA(path, attributes) ? static_cast<DWORD>(ERROR_SUCCESS) : ::GetLastError();
+    // Times of zero leave the file's times as they are.
+    struct {
+        LARGE_INTEGER times[4];
+        ULONG attributes;
+    } basic{};
+    basic.attributes = attributes;
+    return native.Set(file, &basic, sizeof basic, kFileBasicInformation);
+}
 
 // Windows 9x refuses FILE_SHARE_DELETE, so no open here asks for it.
 HANDLE OpenForReading(const char *path)

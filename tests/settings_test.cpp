@@ -456,7 +456,11 @@ TEST_F(SettingsWrite, ChangesLandWhatever_TEMP_Is)
     char savedTemp[MAX_PATH] = {};
     GetEnvironmentVariableA("TEMP", savedTemp, sizeof savedTemp);
     ASSERT_NO_FATAL_FAILURE(PutText("c:\\kastru-a-file", "not a folder"));
-    const char *const places[] = {"c:\\kastru-no-such-folder", "c:\\kastru-a-file"};
+    // A link as %TEMP% leads to a folder elsewhere, where the proofs are made and from where they go.
+    const std::string elsewhere = LinuxOutput("mktemp -d");
+    ASSERT_FALSE(elsewhere.empty());
+    LinuxOutput("ln -s '" + elsewhere + "' '" + UnixPath(L"c:\\") + "/kastru-temp-link'");
+    const char *const places[] = {"c:\\kastru-no-such-folder", "c:\\kastru-a-file", "c:\\kastru-temp-link"};
     for (const char *place : places) {
         SCOPED_TRACE(place);
         SetEnvironmentVariableA("TMP", place);
@@ -470,9 +474,12 @@ TEST_F(SettingsWrite, ChangesLandWhatever_TEMP_Is)
                   "[DirectX Errors]\r\nnosound=1\r\npagesync=1\r\n[Game]\r\nlevel=3\r\n");
         EXPECT_EQ(CopiesBeside(), std::vector<std::string>{});
     }
+    EXPECT_EQ(LinuxOutput("ls -A '" + elsewhere + "'"), "")
+        << "a proof stayed where the link as %TEMP% leads";
     SetEnvironmentVariableA("TMP", saved);
     SetEnvironmentVariableA("TEMP", savedTemp);
     DeleteFileA("c:\\kastru-a-file");
+    LinuxOutput("rm -rf '" + elsewhere + "' '" + UnixPath(L"c:\\") + "/kastru-temp-link'");
 }
 
 // While it lives, no file to prove new bytes in can be made: %TEMP% leads nowhere, and every name
@@ -826,21 +833,67 @@ TEST_F(SettingsRemove, AFailedRemovalThrowsTheCauseOfTheSystemError)
 
 // A symbolic link in the file's place that leads out of c:\\ is not followed: what it leads to is
 // someone else's file, which Wine would delete for the link.
-TEST_F(SettingsRemove, ALinkOutOfTheDriveIsRefusedAndWhatItLeadsToStays)
+TEST_F(SettingsRemove, ALinkIsRefusedAndWhatItLeadsToStays)
 {
     const std::string elsewhere = LinuxOutput("mktemp -d");
     ASSERT_FALSE(elsewhere.empty());
-    LinuxOutput("printf theirs > '" + elsewhere + "/theirs.ini' && ln -s '" + elsewhere + "/theirs.ini' '" +
-                UnixPath(L"c:\\") + "/dxerror.ini'");
-    ASSERT_TRUE(settings_file::Exists());
-    try {
-        RemoveSettingsFile();
-        ADD_FAILURE() << "no exception";
-    } catch (const CFileException &e) {
-        EXPECT_EQ(e.osError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    const std::string drive = UnixPath(L"c:\\");
+    const struct {
+        const char *what;
+        std::string target;
+    } links[] = {
+        {"a link out of the drive", elsewhere + "/theirs.ini"},
+        {"a link to a file of the drive", drive + "/kastru-theirs.ini"},
+    };
+    for (const auto &link : links) {
+        SCOPED_TRACE(link.what);
+        LinuxOutput("printf theirs > '" + link.target + "' && ln -sfn '" + link.target + "' '" + drive +
+                    "/dxerror.ini'");
+        ASSERT_TRUE(settings_file::Exists());
+        try {
+            RemoveSettingsFile();
+            ADD_FAILURE() << "no exception";
+        } catch (const CFileException &e) {
+            EXPECT_EQ(e.osError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+        }
+        EXPECT_EQ(LinuxOutput("cat '" + link.target + "'"), "theirs");
+        LinuxOutput("rm -f '" + link.target + "' '" + drive + "/dxerror.ini'");
     }
-    EXPECT_EQ(LinuxOutput("cat '" + elsewhere + "/theirs.ini'"), "theirs");
-    LinuxOutput("rm -rf '" + elsewhere + "' '" + UnixPath(L"c:\\") + "/dxerror.ini'");
+    LinuxOutput("rm -rf '" + elsewhere + "'");
+}
+
+// A Linux program that swaps the name between a file and a link to someone else's file, at any
+// moment, also while the removal runs: what goes is never what the link leads to.
+TEST_F(SettingsRemove, ANameSwappedForALinkWhileItIsRemovedHarmsNothing)
+{
+    const std::string drive = UnixPath(L"c:\\");
+    const std::string victim = drive + "/kastru-victim.ini";
+    // The output goes to a file of LinuxOutput's own, after the command: not to the victim.
+    LinuxOutput("printf theirs > '" + victim + "'; true");
+    const std::string swapper =
+        LinuxOutput("cd '" + drive +
+                    "' && (while :; do printf '[DirectX Errors]\\r\\n' > dxerror.swap && "
+                    "mv -f dxerror.swap dxerror.ini; ln -sfn '" +
+                    victim +
+                    "' dxerror.swapl && mv -Tf dxerror.swapl dxerror.ini; "
+                    "done) > /dev/null 2>&1 & echo $!");
+    ASSERT_FALSE(swapper.empty());
+    int removed = 0;
+    int refused = 0;
+    for (int round = 0; round < 150; ++round) {
+        Sleep(round % 3);
+        try {
+            RemoveSettingsFile();
+            ++removed;
+        } catch (const CFileException &) {
+            ++refused;
+        }
+    }
+    LinuxOutput("kill " + swapper + "; sleep 0.1; rm -f '" + drive + "/dxerror.ini' '" + drive +
+                "/dxerror.swap' '" + drive + "/dxerror.swapl'");
+    std::printf("%d removals done, %d refused\n", removed, refused);
+    EXPECT_EQ(LinuxOutput("cat '" + victim + "'"), "theirs");
+    LinuxOutput("rm -f '" + victim + "'");
 }
 
 TEST_F(SettingsRemove, AFileHeldOpenByAGameIsASharingViolation)
