@@ -630,20 +630,21 @@ def main():
     parser.add_argument("--build", help="a build folder: run in a throwaway session of its own there")
     parser.add_argument("--worker", help="settings_worker.exe (default: the build folder's)")
     parser.add_argument("--strace", default="strace")
-    parser.add_argument("--traces", help="keep the traces here")
+    parser.add_argument("--traces", help="keep the traces here (with --build: its crash-states folder)")
     options = parser.parse_args()
-    if not options.session and not options.build:
-        parser.error("say --session or --build")
+    if bool(options.session) == bool(options.build) or not (options.worker or options.build):
+        parser.error("say --session and --worker, or --build")
     worker = options.worker or str(Path(options.build) / "tests" / "robustness" / "settings_worker.exe")
-    own_session = None
-    if not options.session:
-        own_session = tempfile.mkdtemp(prefix="wine-session-crash-states-", dir=options.build)
-        subprocess.run([WINE_SESSION, "start", own_session, "--without-dac-override"], check=True,
-                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+    own_session = tempfile.mkdtemp(prefix="wine-session-crash-states-", dir=options.build) if options.build else None
     session = options.session or own_session
-    traces = Path(options.traces or Path(session) / "crash-traces")
+    traces = Path(options.traces or (Path(options.build) / "crash-states" if options.build else Path(session)))
     traces.mkdir(parents=True, exist_ok=True)
     try:
+        if own_session:
+            started = subprocess.run([WINE_SESSION, "start", own_session, "--without-dac-override"],
+                                     stdin=subprocess.DEVNULL, capture_output=True)
+            if started.returncode != 0:
+                sys.exit(started.stderr.decode(errors="replace"))
         outcomes = [run_route(route, session, worker, options.strace, traces) for route in ROUTES]
     finally:
         if own_session:
