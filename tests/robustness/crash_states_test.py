@@ -306,6 +306,8 @@ class Recorder:
             entry = self.path_of(args, 0 if name == "openat" else None, 1 if name == "openat" else 0)
             flags = "O_CREAT|O_TRUNC" if name == "creat" else args[2 if name == "openat" else 1]
             if entry:
+                if "O_APPEND" in flags:
+                    raise TraceError(f"a file opened to append, whose writes go where no position says: {line}")
                 if entry not in self.names:
                     if "O_CREAT" not in flags:
                         raise TraceError(f"{entry} opened but never made: {line}")
@@ -380,6 +382,7 @@ def parts(op):
 
 
 def ext4_ordered(index, op):
+    """ext4 with data=ordered: the bytes past the end land with the size that shows them."""
     inside, beyond = parts(op)
     units = []
     if inside:
@@ -391,6 +394,8 @@ def ext4_ordered(index, op):
 
 
 def ntfs_like(index, op):
+    """Metadata journaled, data not: the size past the end lands on its own, and reads as NUL bytes
+    until the bytes land."""
     inside, beyond = parts(op)
     units = []
     if inside:
@@ -548,19 +553,22 @@ def run_route(route, session, worker, strace, traces):
         (drive / SETTINGS_NAME).write_bytes(route.file)
     entries = {p.name: p.read_bytes() if p.is_file() else None for p in drive.iterdir()}
     slug = re.sub(r"[^a-z0-9]+", "-", route.name.lower()).strip("-")
-    trace, marks = traces / f"{slug}.trace", traces / f"{slug}.out"
+    trace, marks, log = (traces / f"{slug}.{kind}" for kind in ("trace", "out", "log"))
+    trace.unlink(missing_ok=True)
     # The session's own server goes, so that the one the worker starts is traced with it.
     subprocess.run([WINE_SESSION, "run", session, "wineserver", "-k"], stderr=subprocess.DEVNULL)
     subprocess.run([WINE_SESSION, "run", session, "wineserver", "-w"], stderr=subprocess.DEVNULL)
     if route.drive_read_only:
         drive.chmod(0o555)
     try:
-        with open(marks, "wb") as out, open(traces / f"{slug}.log", "wb") as log:
+        with open(marks, "wb") as out, open(log, "wb") as errors:
             subprocess.run([strace, "-f", "-tt", "-y", "-x", "-s", "1048576", "-e", f"trace={TRACED}",
                             "-o", trace, WINE_SESSION, "exec", session, worker, *route.args],
-                           stdin=subprocess.DEVNULL, stdout=out, stderr=log, timeout=300)
+                           stdin=subprocess.DEVNULL, stdout=out, stderr=errors, timeout=300)
     finally:
         drive.chmod(0o755)
+    if not trace.exists():
+        raise TraceError(f"{route.name}: strace wrote no trace: {log.read_text(errors='replace')}")
     said = marks.read_bytes()
     if RETURNED + b" 0" not in said:
         raise TraceError(f"{route.name}: the call did not succeed: {said!r}; see {traces}")
@@ -635,7 +643,9 @@ def main():
     if bool(options.session) == bool(options.build) or not (options.worker or options.build):
         parser.error("say --session and --worker, or --build")
     worker = options.worker or str(Path(options.build) / "tests" / "robustness" / "settings_worker.exe")
-    own_session = tempfile.mkdtemp(prefix="wine-session-crash-states-", dir=options.build) if options.build else None
+    own_session = None
+    if options.build:
+        own_session = tempfile.mkdtemp(prefix="wine-session-crash-states-", dir=options.build)
     session = options.session or own_session
     traces = Path(options.traces or (Path(options.build) / "crash-states" if options.build else Path(session)))
     traces.mkdir(parents=True, exist_ok=True)
