@@ -339,10 +339,10 @@ def record(trace_text, drive, entries):
     recorder = Recorder(drive, entries)
     unfinished = {}
     for line in trace_text.splitlines():
-        match = re.match(r"(\d+) +\S+ (.*)$", line)
+        match = re.match(r"(\d+) +(\S+) (.*)$", line)
         if not match:
             continue
-        pid, text = match.groups()
+        pid, time, text = match.groups()
         if text.endswith("<unfinished ...>"):
             unfinished[pid] = text.removesuffix("<unfinished ...>")
             continue
@@ -350,7 +350,7 @@ def record(trace_text, drive, entries):
             text = unfinished.pop(pid, "") + resumed.group(1)
         call = split_call(text)
         if call:
-            recorder.call(pid, f"{pid} {text[:160]}", *call)
+            recorder.call(pid, f"{pid} {time} {text[:200]}", *call)
     return recorder
 
 
@@ -628,7 +628,7 @@ def report(outcomes):
     for o in outcomes:
         lines.append(f"\n{o.route.name}: the operations on c:\\")
         for index, op in enumerate(o.ops, 1):
-            lines.append(f"  #{index} {op.describe()}    [{op.line[:110]}]")
+            lines.append(f"  #{index} {op.describe()}    [{op.line.split('(')[0]}]")
     return "\n".join(lines)
 
 
