@@ -15,8 +15,17 @@
 //                                                  before each write that the file still holds the
 //                                                  last value it wrote, then writes
 //                                                  "<writes> <writes lost> <writes refused> <last value>"
+//   settings_worker once KEY VALUE                 after a start as the dialog's, one WriteSetting,
+//                                                  for a trace of its system calls
+//   settings_worker once-ahead KEY VALUE           the same after every state ahead is proved
+//   settings_worker once-remove                    the same start, then one RemoveSettingsFile
+//                                                  Each writes "kastru-call begun" to its standard
+//                                                  output just before the call and "kastru-call
+//                                                  returned <error>" as soon as it returns, so that
+//                                                  a trace shows where the call lies.
 // "write" counts in the shared memory named kastru-worker-<its process id> the writes begun and the
 // writes ended, so that whoever ends it knows whether it was in the middle of one.
+#include "app/file_exception.h"
 #include "settings/settings.h"
 
 #include <cstdio>
@@ -194,6 +203,43 @@ int PlayLikeAGame(unsigned seed, const char *stopName, const char *resultPath)
                : 2;
 }
 
+void Mark(const std::string &text)
+{
+    const std::string line = "kastru-call " + text + "\n";
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), line.data(), static_cast<DWORD>(line.size()), &written,
+              nullptr);
+}
+
+int CallOnce(const std::string &mode, const char *key, const char *value)
+{
+    const Setting *setting = key ? SettingNamed(key) : nullptr;
+    if (mode != "once-remove" && !setting)
+        return 2;
+    // As the dialog starts: the settings read while the file is held, then the leftovers swept.
+    {
+        const SettingsReading reading;
+        ReadSettings();
+    }
+    SweepLeftovers();
+    if (mode == "once-ahead")
+        while (ProveNextState()) {
+        }
+    DWORD error = ERROR_SUCCESS;
+    Mark("begun");
+    if (setting) {
+        error = WriteSetting(*setting, std::atoi(value)).error;
+    } else {
+        try {
+            RemoveSettingsFile();
+        } catch (const CFileException &failure) {
+            error = failure.osError();
+        }
+    }
+    Mark("returned " + std::to_string(error));
+    return error == ERROR_SUCCESS ? 0 : 3;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -210,6 +256,11 @@ int main(int argc, char **argv)
                                      argv[4]);
     if (mode == "game" && argc == 5)
         return PlayLikeAGame(static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10)), argv[3], argv[4]);
-    std::fprintf(stderr, "usage: settings_worker write|writes|read|scan|game ...\n");
+    if ((mode == "once" || mode == "once-ahead") && argc == 4)
+        return CallOnce(mode, argv[2], argv[3]);
+    if (mode == "once-remove" && argc == 2)
+        return CallOnce(mode, nullptr, nullptr);
+    std::fprintf(stderr,
+                 "usage: settings_worker write|writes|read|scan|game|once|once-ahead|once-remove ...\n");
     return 2;
 }
