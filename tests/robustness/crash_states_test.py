@@ -71,8 +71,7 @@ class Route:
     appends_without_copy: bool = False
 
 
-# Named by what the player did, not by the way the write takes today (in place; through the copy;
-# at the end; made at its name; through a copy; the removal), which the fix may change.
+# Named by what the player did, not by the route the write takes, which is the program's to choose.
 ROUTES = (
     Route("a value of the same length", OLD_FILE, ("once", "nosound", "1")),
     Route("a key added", OLD_FILE, ("once", "trailbug", "1")),
