@@ -8,12 +8,12 @@
 #include "dialog_view.h"
 #include "process.h"
 #include "random_settings_file.h"
+#include "seed.h"
 #include "settings_file.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -34,8 +34,7 @@ bool CopyBeside()
 
 uint32_t Seed()
 {
-    const char *seed = std::getenv("KASTRU_SEED");
-    return seed ? static_cast<uint32_t>(std::strtoul(seed, nullptr, 10)) : 1998;
+    return SeedOr(1998);
 }
 
 // About a megabyte in the profile functions' own form, as any file is once they have written it:

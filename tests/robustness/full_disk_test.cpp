@@ -6,6 +6,7 @@
 #include "app/system.h"
 
 #include "random_settings_file.h"
+#include "seed.h"
 #include "settings_file.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -28,8 +28,7 @@ constexpr ULONGLONG kSmallDrive = 16 << 20;
 
 uint32_t FirstSeed()
 {
-    const char *seed = std::getenv("KASTRU_SEED");
-    return seed ? static_cast<uint32_t>(std::strtoul(seed, nullptr, 10)) : 2100;
+    return SeedOr(2100);
 }
 constexpr uint32_t kCases = 150;
 

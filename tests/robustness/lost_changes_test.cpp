@@ -8,21 +8,20 @@
 
 #include "process.h"
 #include "random_settings_file.h"
+#include "seed.h"
 #include "settings_file.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 namespace {
 
 uint32_t Seed()
 {
-    const char *seed = std::getenv("KASTRU_SEED");
-    return seed ? static_cast<uint32_t>(std::strtoul(seed, nullptr, 10)) : 1998;
+    return SeedOr(1998);
 }
 
 std::string ResultOf(const char *path)

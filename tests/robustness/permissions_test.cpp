@@ -8,12 +8,12 @@
 #include "faults.h"
 #include "process.h"
 #include "random_settings_file.h"
+#include "seed.h"
 #include "settings_file.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -202,8 +202,7 @@ TEST_F(Permissions, OnADriveThatTakesNoNewFilesEveryChangeInPlaceLands)
 // new value, never anything else.
 TEST_F(Permissions, OnADriveThatTakesNoNewFilesAProgramEndedAfterAClickLeavesTheOldFileOrTheNew)
 {
-    const char *seedText = std::getenv("KASTRU_SEED");
-    const uint32_t seed = seedText ? static_cast<uint32_t>(std::strtoul(seedText, nullptr, 10)) : 1998;
+    const uint32_t seed = SeedOr(1998);
     std::printf("seed %u (KASTRU_SEED=n replays)\n", seed);
     const std::string off = "[DirectX Errors]\r\nlanguage=1\r\npagesync=0\r\n[Sound]\r\nvolume=8\r\n";
     const std::string on = "[DirectX Errors]\r\nlanguage=1\r\npagesync=1\r\n[Sound]\r\nvolume=8\r\n";

@@ -4,6 +4,7 @@
 #include "settings/settings.h"
 
 #include "random_settings_file.h"
+#include "seed.h"
 #include "settings_file.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,6 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <iterator>
 #include <string>
 
@@ -19,8 +19,7 @@ namespace {
 
 uint32_t FirstSeed()
 {
-    const char *seed = std::getenv("KASTRU_SEED");
-    return seed ? static_cast<uint32_t>(std::strtoul(seed, nullptr, 10)) : 3100;
+    return SeedOr(3100);
 }
 constexpr uint32_t kFiles = 200;
 constexpr int kClicksPerFile = 8;
