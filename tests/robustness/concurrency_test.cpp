@@ -6,6 +6,7 @@
 #include "settings/settings.h"
 
 #include "dialog_view.h"
+#include "made_files.h"
 #include "process.h"
 #include "random_settings_file.h"
 #include "seed.h"
@@ -20,18 +21,6 @@
 namespace {
 
 // The copies a change of length writes beside the file before it takes the file's place.
-constexpr char kCopies[] = "c:\\dxerror.*.new";
-
-bool CopyBeside()
-{
-    WIN32_FIND_DATAA found;
-    const HANDLE search = FindFirstFileA(kCopies, &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return false;
-    FindClose(search);
-    return true;
-}
-
 uint32_t Seed()
 {
     return SeedOr(1998);
@@ -136,7 +125,8 @@ TEST_F(Concurrency, AWriterEndedAtRandomMomentsLeavesTheOldFileOrTheNew)
     const bool was = settings_file::Read() == on;
     ASSERT_TRUE(WriteSetting(kPagesync, was ? 0 : 1));
     EXPECT_EQ(settings_file::Read(), was ? off : on);
-    EXPECT_FALSE(CopyBeside()) << "a copy was left behind";
+    EXPECT_EQ(made_files::Found(made_files::kCopy, "*"), std::vector<std::string>{})
+        << "a copy was left behind";
     std::printf("%d writers ended, %d of them in the middle of a write: %d damaged files\n", kills, hits,
                 damaged);
     EXPECT_GT(hits, kills / 2) << "too few ends hit a write to prove anything";

@@ -6,6 +6,7 @@
 #include "app/system.h"
 #include "settings/settings.h"
 
+#include "made_files.h"
 #include "process.h"
 #include "random_settings_file.h"
 #include "seed.h"
@@ -208,9 +209,10 @@ TEST_F(LostChanges, FilesTheWriteMadeSwappedForLinksHarmNothing)
           "'/victim$n; done");
     waitDone();
     std::string names;
-    for (const char *n : {"0", "1", "2", "3"}) {
-        names += " '" + drive + "/dxerror." + n + ".new' '" + drive + "/dxerror." + n + ".old' '" + temp +
-                 "/kastru-proof." + n + ".tmp'";
+    for (int n = 0; n < made_files::kNumbers; ++n) {
+        for (const made_files::Kind kind : made_files::kKinds)
+            names += " '" + (kind == made_files::kProof ? temp : drive) + "/" +
+                     made_files::Name(kind, std::to_string(n)) + "'";
     }
 
     Random random(Seed());
@@ -272,21 +274,13 @@ TEST_F(LostChanges, FilesTheWriteMadeSwappedForLinksHarmNothing)
 // The files that writes ended in the middle can leave, under the fixed names a write gives them.
 int Leftovers(std::string *names = nullptr)
 {
-    char temporary[MAX_PATH] = {};
-    GetTempPathA(MAX_PATH, temporary);
     int found = 0;
-    for (const std::string &pattern : {std::string("c:\\dxerror.?.new"), std::string("c:\\dxerror.?.old"),
-                                       std::string(temporary) + "kastru-proof.?.tmp"}) {
-        WIN32_FIND_DATAA data;
-        const HANDLE search = FindFirstFileA(pattern.c_str(), &data);
-        if (search == INVALID_HANDLE_VALUE)
-            continue;
-        do {
+    for (const made_files::Kind kind : made_files::kKinds) {
+        for (const std::string &name : made_files::Found(kind)) {
             ++found;
             if (names)
-                *names += std::string(data.cFileName) + " ";
-        } while (FindNextFileA(search, &data));
-        FindClose(search);
+                *names += name + " ";
+        }
     }
     return found;
 }
