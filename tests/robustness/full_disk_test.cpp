@@ -5,6 +5,7 @@
 
 #include "app/system.h"
 
+#include "profile_view.h"
 #include "random_settings_file.h"
 #include "seed.h"
 #include "settings_file.h"
@@ -61,16 +62,6 @@ void Fill()
 void MakeRoom()
 {
     DeleteFileA(kFiller);
-}
-
-// What a game reads from the file now, for each of the five settings.
-StoredSettings ReadFresh()
-{
-    StoredSettings stored;
-    for (size_t i = 0; i < std::size(kSettings); ++i)
-        stored.values[i] = static_cast<int>(GetPrivateProfileIntA(
-            kSettingsSection, kSettings[i].key, kSettings[i].fallback, settings_file::kPath));
-    return stored;
 }
 
 // The files in `folder` that neither the test nor the player made.
@@ -185,7 +176,7 @@ TEST_F(FullDisk, AChangeTheFileCanTakeLandsAndOneOfLengthIsRefusedNamingThePlace
                     EXPECT_TRUE(ofLength) << "a change of the same length was refused for want of room";
                 }
             }
-            const StoredSettings fresh = ReadFresh();
+            const StoredSettings fresh = ReadAfresh();
             const bool same = std::equal(std::begin(fresh.values), std::end(fresh.values),
                                          std::begin(result.stored.values));
             staleValues += !same;

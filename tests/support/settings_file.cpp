@@ -2,16 +2,10 @@
 
 namespace settings_file {
 
-namespace {
-
-// The profile functions keep a parsed copy of recently used files; drop it after changing the
-// file behind their back.
 void ForgetCachedProfile()
 {
     WritePrivateProfileStringA(nullptr, nullptr, nullptr, kPath);
 }
-
-} // namespace
 
 std::optional<std::string> Read()
 {
