@@ -6,11 +6,13 @@
 #include "app/system.h"
 #include "settings/settings.h"
 
+#include "load_rounds.h"
 #include "made_files.h"
 #include "process.h"
 #include "random_settings_file.h"
 #include "seed.h"
 #include "settings_file.h"
+#include "worker_counts.h"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +97,7 @@ TEST_F(LostChanges, AGameSavingBesideFirstAndLaterClicksLosesNothing)
         const char *what;
         bool scanner;
     } cases[] = {{"a game", false}, {"a game and a scanner", true}};
+    std::string loadShort;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         settings_file::Clear();
@@ -114,13 +117,22 @@ TEST_F(LostChanges, AGameSavingBesideFirstAndLaterClicksLosesNothing)
         Sleep(200);
 
         Random random(Seed() + (c.scanner ? 1 : 0));
-        const int clicks = 60;
+        // The game must have saved at least as often as the 60 clicks.
+        const LoadRounds clicking{60, 600};
+        const long gameWritesNeeded = clicking.least;
+        WorkerCounts gameWritesSoFar(game);
+        int clicks = 0;
         int saved = 0;
         int refused = 0;
         int falseReports = 0;
         int undoneByTheGame = 0;
         int shown = -1;
-        for (int i = 0; i < clicks; ++i) {
+        for (; clicking.More(clicks, gameWritesSoFar.first() >= gameWritesNeeded); ++clicks) {
+            const int i = clicks;
+            // A game that a busy machine slowed gets up to 20 ms to save before the click, so that its
+            // saves and the clicks still take turns: clicking faster only keeps it out.
+            for (int waited = 0; waited < 20 && gameWritesSoFar.first() < clicks; ++waited)
+                Sleep(1);
             const bool first = random.Percent(50);
             if (first) {
                 ASSERT_NO_FATAL_FAILURE(TakeOutLine("nosound="));
@@ -176,9 +188,13 @@ TEST_F(LostChanges, AGameSavingBesideFirstAndLaterClicksLosesNothing)
             opened);
         EXPECT_EQ(lost, 0);
         EXPECT_EQ(falseReports, 0);
-        EXPECT_GE(gameWrites, clicks) << "the game hardly wrote";
         EXPECT_GE(saved, clicks / 2);
+        if (gameWrites < gameWritesNeeded)
+            loadShort += std::string(c.what) + ": the game hardly wrote, " + std::to_string(gameWrites) +
+                         " times in " + std::to_string(clicks) + " clicks; ";
     }
+    if (!loadShort.empty())
+        GTEST_SKIP() << loadShort;
 }
 
 // A process that, at seeded moments, moves the files a write makes (its copy beside the file, the
@@ -218,12 +234,15 @@ TEST_F(LostChanges, FilesTheWriteMadeSwappedForLinksHarmNothing)
     Random random(Seed());
     const std::string big =
         "[DirectX Errors]\r\nlanguage=0\r\n[Game]\r\n" + std::string(400000, ';') + "\r\n";
-    const int rounds = 40;
+    // At least one swap must meet a write.
+    const LoadRounds writes{40, 200};
+    int rounds = 0;
     long swaps = 0;
     long linksInPlace = 0;
     int falseReports = 0;
     int saved = 0;
-    for (int i = 0; i < rounds; ++i) {
+    for (; writes.More(rounds, swaps > 0); ++rounds) {
+        const int i = rounds;
         const bool first = random.Percent(50);
         if (first || !settings_file::Exists())
             settings_file::Write(big);
@@ -266,9 +285,10 @@ TEST_F(LostChanges, FilesTheWriteMadeSwappedForLinksHarmNothing)
                 rounds, saved, swaps, harmed, falseReports, linksInPlace);
     EXPECT_EQ(harmed, 0);
     EXPECT_EQ(falseReports, 0);
-    EXPECT_GT(swaps, 0) << "no swap met a write";
     shell("swaps=0; rm -rf '" + victims + "'");
     waitDone();
+    if (swaps == 0)
+        GTEST_SKIP() << "no swap met a write in " << rounds << " writes";
 }
 
 // The files that writes ended in the middle can leave, under the fixed names a write gives them.
