@@ -12,7 +12,7 @@
 #include "random_settings_file.h"
 #include "seed.h"
 #include "settings_file.h"
-#include "worker_counts.h"
+#include "worker_report.h"
 
 #include <gtest/gtest.h>
 
@@ -57,23 +57,6 @@ int CountDialogs()
          window = FindWindowExW(nullptr, window, L"#32770", kDialogCaption))
         dialogs += !GetWindow(window, GW_OWNER) && IsWindowVisible(window);
     return dialogs;
-}
-
-std::string ResultOf(const char *path)
-{
-    const std::optional<std::string> text = [&]() -> std::optional<std::string> {
-        const HANDLE file =
-            CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-        if (file == INVALID_HANDLE_VALUE)
-            return std::nullopt;
-        char buffer[128] = {};
-        DWORD got = 0;
-        ReadFile(file, buffer, sizeof buffer - 1, &got, nullptr);
-        CloseHandle(file);
-        return std::string(buffer, got);
-    }();
-    DeleteFileA(path);
-    return text.value_or("");
 }
 
 class Concurrency : public SettingsFileTest {
@@ -182,7 +165,7 @@ TEST_F(Concurrency, AGameReadingAllTheWhileMissesNoKey)
     long rounds = 0;
     long missed = -1;
     long strange = -1;
-    std::sscanf(ResultOf(result).c_str(), "%ld %ld %ld", &rounds, &missed, &strange);
+    std::sscanf(WorkerResult(result).c_str(), "%ld %ld %ld", &rounds, &missed, &strange);
     std::printf(
         "%d writes while a game read the five keys %ld times: %ld keys missed, %ld strange values, %d "
         "false reports\n",
@@ -235,7 +218,7 @@ TEST_F(Concurrency, AProgramThatOpensEveryChangedFileForAMomentFailsNoWrite)
     EXPECT_EQ(scanner.Wait(20000), 0u);
     CloseHandle(stopEvent);
     long opened = -1;
-    std::sscanf(ResultOf(result).c_str(), "%ld", &opened);
+    std::sscanf(WorkerResult(result).c_str(), "%ld", &opened);
     std::printf("%d writes while another program opened %ld changed files for a moment: %d failed\n", i,
                 opened, failed);
     EXPECT_EQ(failed, 0);
@@ -261,7 +244,7 @@ TEST_F(Concurrency, TwoWritersLoseNothing)
     int failed[2] = {-1, -1};
     int last[2] = {-1, -1};
     for (int i = 0; i < 2; ++i)
-        std::sscanf(ResultOf(results[i]).c_str(), "%d %d", &failed[i], &last[i]);
+        std::sscanf(WorkerResult(results[i]).c_str(), "%d %d", &failed[i], &last[i]);
     int lost = 0;
     for (int i = 0; i < 2; ++i) {
         const int now = static_cast<int>(GetPrivateProfileIntA(kSettingsSection, keys[i], -1, kSettingsPath));

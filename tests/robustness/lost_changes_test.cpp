@@ -12,7 +12,7 @@
 #include "random_settings_file.h"
 #include "seed.h"
 #include "settings_file.h"
-#include "worker_counts.h"
+#include "worker_report.h"
 
 #include <gtest/gtest.h>
 
@@ -25,19 +25,6 @@ namespace {
 uint32_t Seed()
 {
     return SeedOr(1998);
-}
-
-std::string ResultOf(const char *path)
-{
-    const HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    char buffer[256] = {};
-    DWORD got = 0;
-    if (file != INVALID_HANDLE_VALUE) {
-        ReadFile(file, buffer, sizeof buffer - 1, &got, nullptr);
-        CloseHandle(file);
-    }
-    DeleteFileA(path);
-    return std::string(buffer, got);
 }
 
 // Takes the key's line out of the file, as a player editing it would, with writers kept out while
@@ -174,13 +161,13 @@ TEST_F(LostChanges, AGameSavingBesideFirstAndLaterClicksLosesNothing)
         long lost = -1;
         long gameRefused = -1;
         long last = -1;
-        std::sscanf(ResultOf(gameResult).c_str(), "%ld %ld %ld %ld", &gameWrites, &lost, &gameRefused, &last);
+        std::sscanf(WorkerResult(gameResult).c_str(), "%ld %ld %ld %ld", &gameWrites, &lost, &gameRefused, &last);
         const int kept = static_cast<int>(GetPrivateProfileIntA("Game", "counter", -1, settings_file::kPath));
         if (kept != last)
             ++lost;
         long opened = 0;
         if (scanner)
-            std::sscanf(ResultOf(scanResult).c_str(), "%ld", &opened);
+            std::sscanf(WorkerResult(scanResult).c_str(), "%ld", &opened);
         std::printf(
             "%s: %d clicks (%d saved, %d refused, %d undone by the game's own write), %d false "
             "reports; the game saved %ld times, %ld refused, %ld lost; the scanner opened %ld files\n",
@@ -219,7 +206,7 @@ TEST_F(LostChanges, FilesTheWriteMadeSwappedForLinksHarmNothing)
         for (int tries = 0; tries < 1000 && GetFileAttributesA(done) == INVALID_FILE_ATTRIBUTES; ++tries)
             Sleep(5);
         Sleep(5);
-        return ResultOf(done);
+        return WorkerResult(done);
     };
     shell("swaps=0; mkdir -p '" + victims + "'; for n in 0 1 2 3; do printf theirs > '" + victims +
           "'/victim$n; done");
@@ -346,7 +333,7 @@ TEST_F(LostChanges, WritersEndedInTheMiddleLeaveBoundedLeftoversThatTheNextWrite
     const Process nextWriter("\"" + BesideThisProgram("settings_worker.exe") + "\" writes nosound 1 " + next);
     ASSERT_EQ(nextWriter.Wait(20000), 0u);
     long failed = -1;
-    std::sscanf(ResultOf(next).c_str(), "%ld", &failed);
+    std::sscanf(WorkerResult(next).c_str(), "%ld", &failed);
     ASSERT_EQ(failed, 0) << "the next write failed";
     std::string left;
     const int afterAll = Leftovers(&left);

@@ -4,8 +4,12 @@
 
 #include <windows.h>
 
-// What a settings_worker counts as it goes, read from its shared memory while it runs (its modes
-// say what each count is): 0 until it has made the memory.
+#include <string>
+
+// What a settings_worker tells the test that started it (its modes say what): its counts as it
+// goes, and the result file it writes as it ends.
+
+// The counts, read from the worker's shared memory: 0 until it has made the memory.
 class WorkerCounts {
 public:
     explicit WorkerCounts(const Process &worker) : worker_(worker.id()) {}
@@ -25,3 +29,6 @@ private:
     HANDLE mapping_ = nullptr;
     const volatile LONG *counts_ = nullptr;
 };
+
+// The text of a worker's result file, which goes; empty where there is none.
+std::string WorkerResult(const char *path);

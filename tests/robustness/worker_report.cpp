@@ -1,6 +1,4 @@
-#include "worker_counts.h"
-
-#include <string>
+#include "worker_report.h"
 
 WorkerCounts::~WorkerCounts()
 {
@@ -23,4 +21,17 @@ bool WorkerCounts::Open()
 long WorkerCounts::Count(int which)
 {
     return Open() ? counts_[which] : 0;
+}
+
+std::string WorkerResult(const char *path)
+{
+    const HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    char buffer[256] = {};
+    DWORD got = 0;
+    if (file != INVALID_HANDLE_VALUE) {
+        ReadFile(file, buffer, sizeof buffer - 1, &got, nullptr);
+        CloseHandle(file);
+    }
+    DeleteFileA(path);
+    return std::string(buffer, got);
 }
