@@ -296,28 +296,6 @@ TEST_F(SettingsWrite, AChangeInPlaceKeepsTheFilesOtherNames)
     DeleteFileA(shared);
 }
 
-// What a Linux command prints, under Wine: written to a file of the test's own and waited for.
-std::string LinuxOutput(const std::string &command)
-{
-    const char *out = "c:\\kastru-linux-output.txt";
-    const char *done = "c:\\kastru-linux-output.done";
-    DeleteFileA(out);
-    DeleteFileA(done);
-    const std::string drive = UnixPath(L"c:\\");
-    // Windows' rules split the command line: the script goes in double quotes, its paths in single.
-    if (!StartLinuxProgram("/bin/sh -c \"" + command + " > '" + drive + "/kastru-linux-output.txt'; touch '" +
-                           drive + "/kastru-linux-output.done'\""))
-        return {};
-    for (int tries = 0; tries < 500 && GetFileAttributesA(done) == INVALID_FILE_ATTRIBUTES; ++tries)
-        Sleep(10);
-    std::string text = TextOf(out);
-    DeleteFileA(out);
-    DeleteFileA(done);
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
-        text.pop_back();
-    return text;
-}
-
 // A change of length keeps what the file was: the file that its other name (a hard link) or the link
 // at its place (a symbolic link, to a file out of the prefix) leads to, and its permissions as far
 // as they were the program's own. (Under Wine a copy cannot take other permissions: the rights Wine

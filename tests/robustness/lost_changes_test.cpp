@@ -18,6 +18,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -161,7 +163,8 @@ TEST_F(LostChanges, AGameSavingBesideFirstAndLaterClicksLosesNothing)
         long lost = -1;
         long gameRefused = -1;
         long last = -1;
-        std::sscanf(WorkerResult(gameResult).c_str(), "%ld %ld %ld %ld", &gameWrites, &lost, &gameRefused, &last);
+        std::sscanf(WorkerResult(gameResult).c_str(), "%ld %ld %ld %ld", &gameWrites, &lost, &gameRefused,
+                    &last);
         const int kept = static_cast<int>(GetPrivateProfileIntA("Game", "counter", -1, settings_file::kPath));
         if (kept != last)
             ++lost;
@@ -196,21 +199,20 @@ TEST_F(LostChanges, FilesTheWriteMadeSwappedForLinksHarmNothing)
     ASSERT_FALSE(drive.empty());
     ASSERT_FALSE(temp.empty());
     const std::string victims = drive + "/kastru-victims";
-    const char *done = "c:\\kastru-swap.done";
-    const auto shell = [&](const std::string &script) {
-        DeleteFileA(done);
-        ASSERT_TRUE(StartLinuxProgram("/bin/sh -c \"" + script + "; echo $swaps > '" + drive +
-                                      "/kastru-swap.done'\""));
+    // A script of the Linux side, which counts what it did in $swaps.
+    const auto shell = [](const std::string &script) {
+        return std::make_unique<LinuxCommand>(script + "; echo $swaps");
     };
-    const auto waitDone = [&] {
-        for (int tries = 0; tries < 1000 && GetFileAttributesA(done) == INVALID_FILE_ATTRIBUTES; ++tries)
-            Sleep(5);
-        Sleep(5);
-        return WorkerResult(done);
+    // Its count, once it has ended.
+    const auto counted = [](const std::unique_ptr<LinuxCommand> &script) {
+        const std::optional<std::string> output = script->Output();
+        EXPECT_TRUE(output) << "a script of the Linux side did not end";
+        long count = 0;
+        std::sscanf(output.value_or("").c_str(), "%ld", &count);
+        return count;
     };
-    shell("swaps=0; mkdir -p '" + victims + "'; for n in 0 1 2 3; do printf theirs > '" + victims +
-          "'/victim$n; done");
-    waitDone();
+    counted(shell("swaps=0; mkdir -p '" + victims + "'; for n in 0 1 2 3; do printf theirs > '" + victims +
+                  "'/victim$n; done"));
     std::string names;
     for (int n = 0; n < made_files::kNumbers; ++n) {
         for (const made_files::Kind kind : made_files::kKinds)
@@ -236,13 +238,12 @@ TEST_F(LostChanges, FilesTheWriteMadeSwappedForLinksHarmNothing)
         const int value = static_cast<int>(random.Below(2));
         const int delayMs = static_cast<int>(random.Below(40));
         const int before = StoredNosound();
-        shell("swaps=0; sleep 0." + std::to_string(1000 + delayMs).substr(1) + "; for f in" + names +
-              "; do if [ -f $f ] && [ ! -L $f ]; then mv -f $f $f.moved 2>/dev/null && ln -s '" + victims +
-              "'/victim$((swaps % 4)) $f && swaps=$((swaps + 1)); fi; done");
+        const auto swap =
+            shell("swaps=0; sleep 0." + std::to_string(1000 + delayMs).substr(1) + "; for f in" + names +
+                  "; do if [ -f $f ] && [ ! -L $f ]; then mv -f $f $f.moved 2>/dev/null && ln -s '" +
+                  victims + "'/victim$((swaps % 4)) $f && swaps=$((swaps + 1)); fi; done");
         const WriteResult result = WriteSetting(kNosound, value);
-        long swapped = 0;
-        std::sscanf(waitDone().c_str(), "%ld", &swapped);
-        swaps += swapped;
+        swaps += counted(swap);
         const int stored = StoredNosound();
         if (result ? stored != value : stored != before) {
             ++falseReports;
@@ -252,17 +253,12 @@ TEST_F(LostChanges, FilesTheWriteMadeSwappedForLinksHarmNothing)
         saved += result ? 1 : 0;
         // A link that a swap got into the file's place, which only a Unix process can (see below),
         // goes before the test writes the file again, through it.
-        shell("swaps=0; [ -L '" + drive + "/dxerror.ini' ] && rm -f '" + drive +
-              "/dxerror.ini' && swaps=1; for f in" + names +
-              "; do rm -f $f.moved; [ -L $f ] && rm -f $f; done");
-        long linked = 0;
-        std::sscanf(waitDone().c_str(), "%ld", &linked);
-        linksInPlace += linked;
+        linksInPlace += counted(shell("swaps=0; [ -L '" + drive + "/dxerror.ini' ] && rm -f '" + drive +
+                                      "/dxerror.ini' && swaps=1; for f in" + names +
+                                      "; do rm -f $f.moved; [ -L $f ] && rm -f $f; done"));
     }
-    shell("swaps=0; for n in 0 1 2 3; do grep -qx theirs '" + victims +
-          "'/victim$n || swaps=$((swaps + 1)); done");
-    long harmed = -1;
-    std::sscanf(waitDone().c_str(), "%ld", &harmed);
+    const long harmed = counted(shell("swaps=0; for n in 0 1 2 3; do grep -qx theirs '" + victims +
+                                      "'/victim$n || swaps=$((swaps + 1)); done"));
     // Under Wine a rename goes by the name a file was opened by, and a Unix process is kept out by no
     // sharing: a swap between the write's last check and its rename puts the link in the file's
     // place. The write then reports the failure and puts the old file back from its second name,
@@ -272,8 +268,7 @@ TEST_F(LostChanges, FilesTheWriteMadeSwappedForLinksHarmNothing)
                 rounds, saved, swaps, harmed, falseReports, linksInPlace);
     EXPECT_EQ(harmed, 0);
     EXPECT_EQ(falseReports, 0);
-    shell("swaps=0; rm -rf '" + victims + "'");
-    waitDone();
+    counted(shell("swaps=0; rm -rf '" + victims + "'"));
     if (swaps == 0)
         GTEST_SKIP() << "no swap met a write in " << rounds << " writes";
 }

@@ -76,17 +76,10 @@ TEST_F(Permissions, ADriveThatTakesNoNewFiles)
                                     clear, ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED, L"c:\\"});
 }
 
-// Runs a Linux command and waits until it has ended, which it shows by making `marker` in c:\.
+// Runs a Linux command and waits until it has ended.
 void RunOnLinux(const std::string &command)
 {
-    constexpr char marker[] = "c:\\kastru-linux-done";
-    const std::string drive = UnixPath(L"c:\\");
-    ASSERT_FALSE(drive.empty()) << "not under Wine";
-    ASSERT_TRUE(
-        StartLinuxProgram("/bin/sh -c \"" + command + " ; touch '" + drive + "/kastru-linux-done'\""));
-    for (int tries = 0; tries < 500 && GetFileAttributesA(marker) == INVALID_FILE_ATTRIBUTES; ++tries)
-        Sleep(10);
-    ASSERT_TRUE(DeleteFileA(marker)) << command << " did not end";
+    ASSERT_TRUE(LinuxCommand(command).Output()) << command << " did not end";
 }
 
 // Where c:\dxerror.ini is a link, a change of length goes to a copy beside the file it leads to:
