@@ -2,6 +2,7 @@
 
 #include "app/file_exception.h"
 #include "app/system.h"
+#include "file_text.h"
 #include "made_files.h"
 #include "process.h"
 #include "settings_file.h"
@@ -129,12 +130,7 @@ void PutText(const char *path, const std::string &text)
 
 std::string TextOf(const char *path)
 {
-    const HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    char held[64] = {};
-    DWORD got = 0;
-    ReadFile(file, held, sizeof held, &got, nullptr);
-    CloseHandle(file);
-    return std::string(held, got);
+    return FileText(path).value_or("");
 }
 
 // Every file in c:\ named as a write names its copies, with any number.
@@ -219,13 +215,7 @@ TEST_F(SettingsWrite, ALinkWhereACopyCouldStandHarmsNothing)
     ASSERT_TRUE(WriteSetting(kNosound, 1));
     ASSERT_TRUE(WriteSetting(kNosound, 0));
     ASSERT_TRUE(WriteSetting(kPagesync, 1));
-    const HANDLE kept =
-        CreateFileA(target, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    char held[8] = {};
-    DWORD got = 0;
-    ReadFile(kept, held, sizeof held, &got, nullptr);
-    CloseHandle(kept);
-    EXPECT_EQ(std::string(held, got), "theirs") << "the file behind the links changed or went";
+    EXPECT_EQ(TextOf(target), "theirs") << "the file behind the links changed or went";
     // Taken away on the Linux side: deleting a link from Windows deletes what it points to.
     for (const char *link : links) {
         StartLinuxProgram("/bin/rm -f \"" + UnixPath(L"c:\\") + "/" + (std::strrchr(link, '\\') + 1) + "\"");

@@ -6,6 +6,7 @@
 
 #include "dialog_view.h"
 #include "faults.h"
+#include "file_text.h"
 #include "load_rounds.h"
 #include "process.h"
 #include "random_settings_file.h"
@@ -16,6 +17,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -117,14 +119,9 @@ TEST_F(Permissions, AReportNamesTheFolderOfALinksTargetThatTookNoCopy)
                                     },
                                 });
         EXPECT_EQ(settings_file::Read(), file);
-        const HANDLE target = CreateFileA("c:\\kastru-linked\\dxerror.ini", GENERIC_READ, FILE_SHARE_READ,
-                                          nullptr, OPEN_EXISTING, 0, nullptr);
-        ASSERT_NE(target, INVALID_HANDLE_VALUE);
-        char kept[256] = {};
-        DWORD read = 0;
-        ReadFile(target, kept, sizeof kept - 1, &read, nullptr);
-        CloseHandle(target);
-        EXPECT_EQ(std::string(kept, read), file) << "the file the link leads to";
+        const std::optional<std::string> kept = FileText("c:\\kastru-linked\\dxerror.ini");
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(*kept, file) << "the file the link leads to";
         RunOnLinux("chmod u+w '" + folder + "' && rm -rf '" + folder + "' '" + drive + "/dxerror.ini'");
     }
 }

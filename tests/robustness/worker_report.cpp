@@ -1,5 +1,7 @@
 #include "worker_report.h"
 
+#include "file_text.h"
+
 WorkerCounts::~WorkerCounts()
 {
     if (counts_)
@@ -25,13 +27,7 @@ long WorkerCounts::Count(int which)
 
 std::string WorkerResult(const char *path)
 {
-    const HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    char buffer[256] = {};
-    DWORD got = 0;
-    if (file != INVALID_HANDLE_VALUE) {
-        ReadFile(file, buffer, sizeof buffer - 1, &got, nullptr);
-        CloseHandle(file);
-    }
+    std::string text = FileText(path).value_or("");
     DeleteFileA(path);
-    return std::string(buffer, got);
+    return text;
 }

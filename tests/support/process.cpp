@@ -1,5 +1,7 @@
 #include "process.h"
 
+#include "file_text.h"
+
 #include <gtest/gtest.h>
 
 std::string BesideThisProgram(const char *name)
@@ -69,16 +71,7 @@ std::optional<std::string> LinuxCommand::Output()
         Sleep(5);
     if (!started_ || GetFileAttributesA(done_.c_str()) == INVALID_FILE_ATTRIBUTES)
         return std::nullopt;
-    std::string text;
-    const HANDLE file =
-        CreateFileA(output_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    char buffer[4096];
-    DWORD got = 0;
-    while (file != INVALID_HANDLE_VALUE && ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0)
-        text.append(buffer, got);
-    if (file != INVALID_HANDLE_VALUE)
-        CloseHandle(file);
-    return text;
+    return FileText(output_).value_or("");
 }
 
 std::string LinuxOutput(const std::string &command)

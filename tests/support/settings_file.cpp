@@ -1,5 +1,7 @@
 #include "settings_file.h"
 
+#include "file_text.h"
+
 namespace settings_file {
 
 void ForgetCachedProfile()
@@ -9,17 +11,7 @@ void ForgetCachedProfile()
 
 std::optional<std::string> Read()
 {
-    HANDLE file = CreateFileA(kPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return std::nullopt;
-    std::string bytes;
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0)
-        bytes.append(buffer, got);
-    CloseHandle(file);
-    return bytes;
+    return FileText(kPath);
 }
 
 void Write(const std::string &bytes)
