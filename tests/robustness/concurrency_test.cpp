@@ -22,7 +22,6 @@
 
 namespace {
 
-// The copies a change of length writes beside the file before it takes the file's place.
 uint32_t Seed()
 {
     return SeedOr(1998);
