@@ -2,6 +2,8 @@
 
 #include "app/file_exception.h"
 #include "app/system.h"
+#include "file_text.h"
+#include "made_files.h"
 #include "process.h"
 #include "settings_file.h"
 
@@ -128,27 +130,13 @@ void PutText(const char *path, const std::string &text)
 
 std::string TextOf(const char *path)
 {
-    const HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    char held[64] = {};
-    DWORD got = 0;
-    ReadFile(file, held, sizeof held, &got, nullptr);
-    CloseHandle(file);
-    return std::string(held, got);
+    return FileText(path).value_or("");
 }
 
-// Every file in c:\ named as a write names its copies.
+// Every file in c:\ named as a write names its copies, with any number.
 std::vector<std::string> CopiesBeside()
 {
-    std::vector<std::string> copies;
-    WIN32_FIND_DATAA found;
-    const HANDLE search = FindFirstFileA("c:\\dxerror.*.new", &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return copies;
-    do
-        copies.push_back(found.cFileName);
-    while (FindNextFileA(search, &found));
-    FindClose(search);
-    return copies;
+    return made_files::Found(made_files::kCopy, "*");
 }
 
 // A change of length takes the old file's place with its attributes, and leaves no copy beside
@@ -258,13 +246,7 @@ TEST_F(SettingsWrite, ALinkWhereACopyCouldStandHarmsNothing)
     ASSERT_TRUE(WriteSetting(kNosound, 1));
     ASSERT_TRUE(WriteSetting(kNosound, 0));
     ASSERT_TRUE(WriteSetting(kPagesync, 1));
-    const HANDLE kept =
-        CreateFileA(target, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    char held[8] = {};
-    DWORD got = 0;
-    ReadFile(kept, held, sizeof held, &got, nullptr);
-    CloseHandle(kept);
-    EXPECT_EQ(std::string(held, got), "theirs") << "the file behind the links changed or went";
+    EXPECT_EQ(TextOf(target), "theirs") << "the file behind the links changed or went";
     // Taken away on the Linux side: deleting a link from Windows deletes what it points to.
     for (const char *link : links) {
         StartLinuxProgram("/bin/rm -f \"" + UnixPath(L"c:\\") + "/" + (std::strrchr(link, '\\') + 1) + "\"");
@@ -333,28 +315,6 @@ TEST_F(SettingsWrite, AChangeInPlaceKeepsTheFilesOtherNames)
         EXPECT_EQ(GetPrivateProfileIntA("DirectX Errors", "nosound", -1, shared), static_cast<UINT>(value));
     }
     DeleteFileA(shared);
-}
-
-// What a Linux command prints, under Wine: written to a file of the test's own and waited for.
-std::string LinuxOutput(const std::string &command)
-{
-    const char *out = "c:\\kastru-linux-output.txt";
-    const char *done = "c:\\kastru-linux-output.done";
-    DeleteFileA(out);
-    DeleteFileA(done);
-    const std::string drive = UnixPath(L"c:\\");
-    // Windows' rules split the command line: the script goes in double quotes, its paths in single.
-    if (!StartLinuxProgram("/bin/sh -c \"" + command + " > '" + drive + "/kastru-linux-output.txt'; touch '" +
-                           drive + "/kastru-linux-output.done'\""))
-        return {};
-    for (int tries = 0; tries < 500 && GetFileAttributesA(done) == INVALID_FILE_ATTRIBUTES; ++tries)
-        Sleep(10);
-    std::string text = TextOf(out);
-    DeleteFileA(out);
-    DeleteFileA(done);
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
-        text.pop_back();
-    return text;
 }
 
 // A change of length keeps what the file was: the file that its other name (a hard link) or the link
@@ -492,20 +452,20 @@ public:
         GetEnvironmentVariableA("TEMP", temp_, sizeof temp_);
         SetEnvironmentVariableA("TMP", "c:\\kastru-no-such-folder");
         SetEnvironmentVariableA("TEMP", "c:\\kastru-no-such-folder");
-        for (const char *path : kTaken)
-            EXPECT_TRUE(CreateDirectoryA(path, nullptr)) << path;
+        for (int n = 0; n < made_files::kNumbers; ++n)
+            EXPECT_TRUE(CreateDirectoryA(Taken(n).c_str(), nullptr)) << Taken(n);
     }
     ~NoPlaceForAProof()
     {
-        for (const char *path : kTaken)
-            RemoveDirectoryA(path);
+        for (int n = 0; n < made_files::kNumbers; ++n)
+            RemoveDirectoryA(Taken(n).c_str());
         SetEnvironmentVariableA("TMP", tmp_);
         SetEnvironmentVariableA("TEMP", temp_);
     }
 
 private:
-    static constexpr const char *kTaken[] = {"c:\\dxerror.0.new", "c:\\dxerror.1.new", "c:\\dxerror.2.new",
-                                             "c:\\dxerror.3.new"};
+    static std::string Taken(int n) { return made_files::Path(made_files::kCopy, std::to_string(n)); }
+
     char tmp_[MAX_PATH] = {};
     char temp_[MAX_PATH] = {};
 };
@@ -687,22 +647,25 @@ TEST_F(SettingsWrite, LeftoversOfEndedWritesGoAndNothingElse)
 {
     const char *victim = "c:\\kastru-someone-elses.txt";
     ASSERT_NO_FATAL_FAILURE(PutText(victim, "theirs"));
-    const char *const leftovers[] = {"c:\\dxerror.0.new", "c:\\dxerror.1.new", "c:\\dxerror.3.new",
-                                     "c:\\dxerror.0.old"};
-    for (const char *path : leftovers)
-        ASSERT_NO_FATAL_FAILURE(PutText(path, "[DirectX Errors]\r\nnosound=1\r\n"));
+    using enum made_files::Kind;
+    const std::string leftovers[] = {made_files::Path(kCopy, "0"), made_files::Path(kCopy, "1"),
+                                     made_files::Path(kCopy, "3"), made_files::Path(kOldFile, "0")};
+    for (const std::string &path : leftovers)
+        ASSERT_NO_FATAL_FAILURE(PutText(path.c_str(), "[DirectX Errors]\r\nnosound=1\r\n"));
     const std::string drive = UnixPath(L"c:\\");
-    LinuxOutput("ln -s '" + drive + "/kastru-someone-elses.txt' '" + drive + "/dxerror.2.new'");
-    ASSERT_NE(GetFileAttributesA("c:\\dxerror.2.new"), INVALID_FILE_ATTRIBUTES);
+    const std::string link = made_files::Path(kCopy, "2");
+    LinuxOutput("ln -s '" + drive + "/kastru-someone-elses.txt' '" + drive + "/" +
+                made_files::Name(kCopy, "2") + "'");
+    ASSERT_NE(GetFileAttributesA(link.c_str()), INVALID_FILE_ATTRIBUTES);
     settings_file::Write("[DirectX Errors]\r\nlanguage=0\r\n[Game]\r\nlevel=3\r\n");
 
     const WriteResult result = WriteSetting(kNosound, 1);
     ASSERT_TRUE(result) << sys::ErrorText(result.error) << " at " << result.place;
     EXPECT_EQ(ReadSetting(kNosound), 1);
-    EXPECT_EQ(CopiesBeside(), std::vector<std::string>{"dxerror.2.new"});
-    EXPECT_EQ(GetFileAttributesA("c:\\dxerror.0.old"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(CopiesBeside(), std::vector<std::string>{made_files::Name(kCopy, "2")});
+    EXPECT_EQ(GetFileAttributesA(made_files::Path(kOldFile, "0").c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(TextOf(victim), "theirs");
-    DeleteFileA("c:\\dxerror.2.new");
+    DeleteFileA(link.c_str());
     DeleteFileA(victim);
 }
 
@@ -711,15 +674,16 @@ TEST_F(SettingsWrite, LeftoversOfEndedWritesGoAndNothingElse)
 // name up, and the copy it has made by then stays: the line goes in through it.
 TEST_F(SettingsWrite, AWriteThatFindsEveryNameOfTheOldFileTakenKeepsItsCopy)
 {
-    const char *const taken[] = {"c:\\dxerror.0.old", "c:\\dxerror.1.old", "c:\\dxerror.2.old",
-                                 "c:\\dxerror.3.old"};
-    for (const char *path : taken)
-        ASSERT_TRUE(CreateDirectoryA(path, nullptr)) << path;
+    std::vector<std::string> taken;
+    for (int n = 0; n < made_files::kNumbers; ++n)
+        taken.push_back(made_files::Path(made_files::kOldFile, std::to_string(n)));
+    for (const std::string &path : taken)
+        ASSERT_TRUE(CreateDirectoryA(path.c_str(), nullptr)) << path;
     settings_file::Write("[DirectX Errors]\r\nlanguage=1\r\n[Game]\r\nlevel=3\r\n");
 
     const WriteResult result = WriteSetting(kNosound, 1);
-    for (const char *path : taken)
-        RemoveDirectoryA(path);
+    for (const std::string &path : taken)
+        RemoveDirectoryA(path.c_str());
     ASSERT_TRUE(result) << sys::ErrorText(result.error) << " at " << result.place;
     EXPECT_EQ(ReadSetting(kNosound), 1);
     EXPECT_EQ(GetPrivateProfileIntA("Game", "level", 0, settings_file::kPath), 3u);
@@ -868,8 +832,7 @@ TEST_F(SettingsRemove, ANameSwappedForALinkWhileItIsRemovedHarmsNothing)
 {
     const std::string drive = UnixPath(L"c:\\");
     const std::string victim = drive + "/kastru-victim.ini";
-    // The output goes to a file of LinuxOutput's own, after the command: not to the victim.
-    LinuxOutput("printf theirs > '" + victim + "'; true");
+    LinuxOutput("printf theirs > '" + victim + "'");
     const std::string swapper =
         LinuxOutput("cd '" + drive +
                     "' && (while :; do printf '[DirectX Errors]\\r\\n' > dxerror.swap && "

@@ -109,21 +109,24 @@ class Session:
             [self.script, "exec", self.directory, str(program), *args], start_new_session=True, **kwargs
         )
 
-    def windows(self):
-        """Every visible top-level window with a caption, topmost first."""
+    def listed(self, *args, timeout=TIMEOUT):
+        """What the lister (tests/e2e/windows.cpp) prints with these arguments."""
         # Into a file, not a pipe: a Wine service that this run happens to start inherits the
         # output and would hold a pipe open long after the lister has ended.
-        desktop = [self.desktop_name] if self.desktop_name else []
         with tempfile.TemporaryFile() as listing:
             subprocess.run(
-                [self.script, "exec", self.directory, self.windows_exe, *desktop],
+                [self.script, "exec", self.directory, self.windows_exe, *args],
                 stdin=subprocess.DEVNULL,
                 stdout=listing,
                 check=True,
-                timeout=TIMEOUT,
+                timeout=timeout,
             )
             listing.seek(0)
-            output = listing.read().decode("utf-8")
+            return listing.read().decode("utf-8")
+
+    def windows(self):
+        """Every visible top-level window with a caption, topmost first."""
+        output = self.listed(*([self.desktop_name] if self.desktop_name else []))
         found = []
         for line in output.splitlines():
             kind, rest = line.split(" ", 1)

@@ -2,8 +2,6 @@
 caption from resources/resource.h, the texts from the built program's string table."""
 
 import re
-import subprocess
-import tempfile
 from pathlib import Path
 
 RESOURCE_H = Path(__file__).resolve().parents[2] / "resources" / "resource.h"
@@ -33,19 +31,8 @@ def windows_path(path):
 
 
 def _read_program(session, *args):
-    """What the session's Windows reads of the program, as the lister (tests/e2e/windows.cpp) prints
-    it with these arguments."""
-    # Into a file, not a pipe: a Wine service that this run happens to start inherits the output.
-    with tempfile.TemporaryFile() as listing:
-        subprocess.run(
-            [session.script, "exec", session.directory, session.windows_exe, *args],
-            stdin=subprocess.DEVNULL,
-            stdout=listing,
-            check=True,
-            timeout=30,
-        )
-        listing.seek(0)
-        return listing.read().decode("utf-8")
+    """What the session's Windows reads of the program, as the lister prints it with these arguments."""
+    return session.listed(*args, timeout=30)
 
 
 def program_icon(session, program, icon_id):

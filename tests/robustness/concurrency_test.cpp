@@ -6,36 +6,25 @@
 #include "settings/settings.h"
 
 #include "dialog_view.h"
+#include "load_rounds.h"
+#include "made_files.h"
 #include "process.h"
 #include "random_settings_file.h"
+#include "seed.h"
 #include "settings_file.h"
+#include "worker_report.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 namespace {
 
-// The copies a change of length writes beside the file before it takes the file's place.
-constexpr char kCopies[] = "c:\\dxerror.*.new";
-
-bool CopyBeside()
-{
-    WIN32_FIND_DATAA found;
-    const HANDLE search = FindFirstFileA(kCopies, &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return false;
-    FindClose(search);
-    return true;
-}
-
 uint32_t Seed()
 {
-    const char *seed = std::getenv("KASTRU_SEED");
-    return seed ? static_cast<uint32_t>(std::strtoul(seed, nullptr, 10)) : 1998;
+    return SeedOr(1998);
 }
 
 // About a megabyte in the profile functions' own form, as any file is once they have written it:
@@ -69,23 +58,6 @@ int CountDialogs()
     return dialogs;
 }
 
-std::string ResultOf(const char *path)
-{
-    const std::optional<std::string> text = [&]() -> std::optional<std::string> {
-        const HANDLE file =
-            CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-        if (file == INVALID_HANDLE_VALUE)
-            return std::nullopt;
-        char buffer[128] = {};
-        DWORD got = 0;
-        ReadFile(file, buffer, sizeof buffer - 1, &got, nullptr);
-        CloseHandle(file);
-        return std::string(buffer, got);
-    }();
-    DeleteFileA(path);
-    return text.value_or("");
-}
-
 class Concurrency : public SettingsFileTest {
 protected:
     void SetUp() override
@@ -113,34 +85,34 @@ TEST_F(Concurrency, AWriterEndedAtRandomMomentsLeavesTheOldFileOrTheNew)
     Random random(Seed());
     int damaged = 0;
     int hits = 0;
-    const int kills = 40;
-    for (int round = 0; round < kills; ++round) {
+    // More than half of the 40 ends must hit a write to prove anything.
+    const LoadRounds kills{40, 200};
+    const int hitsNeeded = kills.least / 2 + 1;
+    int round = 0;
+    for (; kills.More(round, hits >= hitsNeeded); ++round) {
         const std::string ready = "kastru-ready-" + std::to_string(GetCurrentProcessId());
         const HANDLE readyEvent = CreateEventA(nullptr, TRUE, FALSE, ready.c_str());
         const Process writer("\"" + BesideThisProgram("settings_worker.exe") + "\" write pagesync " + ready);
         ASSERT_EQ(WaitForSingleObject(readyEvent, 20000), WAIT_OBJECT_0) << "the writer did not start";
         CloseHandle(readyEvent);
-        const std::string counts = "kastru-worker-" + std::to_string(writer.id());
-        const HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, counts.c_str());
-        const auto *begunEnded =
-            mapping ? static_cast<const LONG *>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0)) : nullptr;
-        ASSERT_NE(begunEnded, nullptr);
+        WorkerCounts begunEnded(writer);
+        ASSERT_TRUE(begunEnded.Open());
         Sleep(random.Below(400));
         // Ended while it runs: the moment is the seed's, the rest the scheduler's.
         writer.Kill();
-        hits += begunEnded[0] != begunEnded[1];
-        UnmapViewOfFile(begunEnded);
-        CloseHandle(mapping);
+        hits += begunEnded.first() != begunEnded.second();
         ExpectOneOf(off, on, damaged);
     }
     // Changes in place make no copy that an ended writer could leave behind.
     const bool was = settings_file::Read() == on;
     ASSERT_TRUE(WriteSetting(kPagesync, was ? 0 : 1));
     EXPECT_EQ(settings_file::Read(), was ? off : on);
-    EXPECT_FALSE(CopyBeside()) << "a copy was left behind";
-    std::printf("%d writers ended, %d of them in the middle of a write: %d damaged files\n", kills, hits,
+    EXPECT_EQ(made_files::Found(made_files::kCopy, "*"), std::vector<std::string>{})
+        << "a copy was left behind";
+    std::printf("%d writers ended, %d of them in the middle of a write: %d damaged files\n", round, hits,
                 damaged);
-    EXPECT_GT(hits, kills / 2) << "too few ends hit a write to prove anything";
+    if (hits < hitsNeeded)
+        GTEST_SKIP() << "too few ends hit a write to prove anything: " << hits << " of " << round;
 }
 
 TEST_F(Concurrency, TheDialogEndedDuringAClickLeavesTheOldFileOrTheNew)
@@ -171,8 +143,12 @@ TEST_F(Concurrency, AGameReadingAllTheWhileMissesNoKey)
     const Process game("\"" + BesideThisProgram("settings_worker.exe") + "\" read " + stop + " " + result);
     Sleep(200);
     int falseReports = 0;
-    const int writes = 40;
-    for (int i = 0; i < writes; ++i) {
+    // The game must have read at least 10 times meanwhile.
+    const LoadRounds writes{40, 400};
+    const int roundsNeeded = 10;
+    WorkerCounts gameRounds(game);
+    int i = 0;
+    for (; writes.More(i, gameRounds.first() >= roundsNeeded); ++i) {
         const int value = i % 2 ? 0 : 1;
         const WriteResult written = WriteSetting(kPagesync, value);
         const int now = ReadSetting({kPagesync.id, kPagesync.key, -1});
@@ -188,14 +164,15 @@ TEST_F(Concurrency, AGameReadingAllTheWhileMissesNoKey)
     long rounds = 0;
     long missed = -1;
     long strange = -1;
-    std::sscanf(ResultOf(result).c_str(), "%ld %ld %ld", &rounds, &missed, &strange);
+    std::sscanf(WorkerResult(result).c_str(), "%ld %ld %ld", &rounds, &missed, &strange);
     std::printf(
         "%d writes while a game read the five keys %ld times: %ld keys missed, %ld strange values, %d "
         "false reports\n",
-        writes, rounds, missed, strange, falseReports);
-    EXPECT_GE(rounds, 10) << "the game hardly read";
+        i, rounds, missed, strange, falseReports);
     EXPECT_EQ(missed, 0);
     EXPECT_EQ(strange, 0);
+    if (rounds < roundsNeeded)
+        GTEST_SKIP() << "the game hardly read: " << rounds << " times in " << i << " writes";
 }
 
 // A program that opens every new or changed file for a moment, as a virus scanner or an indexer
@@ -212,8 +189,12 @@ TEST_F(Concurrency, AProgramThatOpensEveryChangedFileForAMomentFailsNoWrite)
                           std::to_string(Seed()) + " " + stop + " " + result);
     Sleep(200);
     int failed = 0;
-    const int writes = 40;
-    for (int i = 0; i < writes; ++i) {
+    // The scanner must have looked at half of the 40 writes' files at least.
+    const LoadRounds writes{40, 400};
+    const int looksNeeded = writes.least / 2;
+    WorkerCounts looks(scanner);
+    int i = 0;
+    for (; writes.More(i, looks.first() >= looksNeeded); ++i) {
         // Every fourth write adds the key's line again; the others change its value in place.
         if (i % 4 == 0) {
             for (int tries = 0; tries < 500 && !settings_file::TryWrite(without); ++tries)
@@ -236,11 +217,12 @@ TEST_F(Concurrency, AProgramThatOpensEveryChangedFileForAMomentFailsNoWrite)
     EXPECT_EQ(scanner.Wait(20000), 0u);
     CloseHandle(stopEvent);
     long opened = -1;
-    std::sscanf(ResultOf(result).c_str(), "%ld", &opened);
-    std::printf("%d writes while another program opened %ld changed files for a moment: %d failed\n", writes,
+    std::sscanf(WorkerResult(result).c_str(), "%ld", &opened);
+    std::printf("%d writes while another program opened %ld changed files for a moment: %d failed\n", i,
                 opened, failed);
-    EXPECT_GE(opened, writes / 2) << "the scanner hardly looked";
     EXPECT_EQ(failed, 0);
+    if (opened < looksNeeded)
+        GTEST_SKIP() << "the scanner hardly looked: " << opened << " files in " << i << " writes";
 }
 
 TEST_F(Concurrency, TwoWritersLoseNothing)
@@ -261,7 +243,7 @@ TEST_F(Concurrency, TwoWritersLoseNothing)
     int failed[2] = {-1, -1};
     int last[2] = {-1, -1};
     for (int i = 0; i < 2; ++i)
-        std::sscanf(ResultOf(results[i]).c_str(), "%d %d", &failed[i], &last[i]);
+        std::sscanf(WorkerResult(results[i]).c_str(), "%d %d", &failed[i], &last[i]);
     int lost = 0;
     for (int i = 0; i < 2; ++i) {
         const int now = static_cast<int>(GetPrivateProfileIntA(kSettingsSection, keys[i], -1, kSettingsPath));

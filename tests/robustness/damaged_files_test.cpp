@@ -6,6 +6,7 @@
 #include "faults.h"
 #include "profile_view.h"
 #include "random_settings_file.h"
+#include "seed.h"
 #include "settings_file.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 
 namespace {
 
@@ -22,8 +24,8 @@ constexpr uint32_t kCases = 250;
 
 std::vector<uint32_t> Seeds()
 {
-    if (const char *seed = std::getenv("KASTRU_SEED"))
-        return {static_cast<uint32_t>(std::strtoul(seed, nullptr, 10))};
+    if (const std::optional<uint32_t> seed = SeedToReplay())
+        return {*seed};
     uint32_t cases = kCases;
     if (const char *count = std::getenv("KASTRU_CASES"))
         cases = static_cast<uint32_t>(std::strtoul(count, nullptr, 10));

@@ -5,7 +5,9 @@
 
 #include "app/system.h"
 
+#include "profile_view.h"
 #include "random_settings_file.h"
+#include "seed.h"
 #include "settings_file.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +16,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -28,8 +29,7 @@ constexpr ULONGLONG kSmallDrive = 16 << 20;
 
 uint32_t FirstSeed()
 {
-    const char *seed = std::getenv("KASTRU_SEED");
-    return seed ? static_cast<uint32_t>(std::strtoul(seed, nullptr, 10)) : 2100;
+    return SeedOr(2100);
 }
 constexpr uint32_t kCases = 150;
 
@@ -62,16 +62,6 @@ void Fill()
 void MakeRoom()
 {
     DeleteFileA(kFiller);
-}
-
-// What a game reads from the file now, for each of the five settings.
-StoredSettings ReadFresh()
-{
-    StoredSettings stored;
-    for (size_t i = 0; i < std::size(kSettings); ++i)
-        stored.values[i] = static_cast<int>(GetPrivateProfileIntA(
-            kSettingsSection, kSettings[i].key, kSettings[i].fallback, settings_file::kPath));
-    return stored;
 }
 
 // The files in `folder` that neither the test nor the player made.
@@ -186,7 +176,7 @@ TEST_F(FullDisk, AChangeTheFileCanTakeLandsAndOneOfLengthIsRefusedNamingThePlace
                     EXPECT_TRUE(ofLength) << "a change of the same length was refused for want of room";
                 }
             }
-            const StoredSettings fresh = ReadFresh();
+            const StoredSettings fresh = ReadAfresh();
             const bool same = std::equal(std::begin(fresh.values), std::end(fresh.values),
                                          std::begin(result.stored.values));
             staleValues += !same;

@@ -6,6 +6,7 @@
 
 #include "dialog_view.h"
 #include "random_settings_file.h"
+#include "seed.h"
 #include "settings_file.h"
 
 #include <windows.h>
@@ -33,8 +34,7 @@ constexpr SIZE_T kMemoryGrowthAllowed = 256 * 1024;
 
 uint32_t Seed()
 {
-    const char *seed = std::getenv("KASTRU_SEED");
-    return seed ? static_cast<uint32_t>(std::strtoul(seed, nullptr, 10)) : kSeed;
+    return SeedOr(kSeed);
 }
 
 int Actions()

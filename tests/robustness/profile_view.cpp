@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 namespace {
 
 constexpr char kSection[] = "DirectX Errors";
@@ -69,8 +71,7 @@ std::string KeyOf(const std::string &line)
 
 ProfileView ProfileView::Read()
 {
-    // The profile functions may still hold the file as it was parsed before.
-    WritePrivateProfileStringA(nullptr, nullptr, nullptr, settings_file::kPath);
+    settings_file::ForgetCachedProfile();
     ProfileView view;
     view.names = ReadList([](char *buffer, DWORD size) {
         return GetPrivateProfileSectionNamesA(buffer, size, settings_file::kPath);
@@ -84,6 +85,16 @@ ProfileView ProfileView::Read()
                                  })});
     }
     return view;
+}
+
+StoredSettings ReadAfresh()
+{
+    settings_file::ForgetCachedProfile();
+    StoredSettings stored;
+    for (size_t i = 0; i < std::size(kSettings); ++i)
+        stored.values[i] = static_cast<int>(GetPrivateProfileIntA(
+            kSettingsSection, kSettings[i].key, kSettings[i].fallback, settings_file::kPath));
+    return stored;
 }
 
 const ProfileView::Section *ProfileView::Find(const std::string &name) const

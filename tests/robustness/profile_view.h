@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/settings.h"
+
 #include <string>
 #include <vector>
 
@@ -17,6 +19,10 @@ struct ProfileView {
     static ProfileView Read();
     const Section *Find(const std::string &name) const;
 };
+
+// What a game reads now for each of the five settings, from a parse of the file as it is: the one the
+// profile functions kept (the program's own reads made it) dropped first.
+StoredSettings ReadAfresh();
 
 // The text without blanks and tabs at either end.
 std::string Trimmed(const std::string &text);

@@ -23,8 +23,10 @@
 //                                                  output just before the call and "kastru-call
 //                                                  returned <error>" as soon as it returns, so that
 //                                                  a trace shows where the call lies.
-// "write" counts in the shared memory named kastru-worker-<its process id> the writes begun and the
-// writes ended, so that whoever ends it knows whether it was in the middle of one.
+// The modes write, read, scan and game count as they go in the shared memory named kastru-worker-<its process id>
+// (WorkerCounts): "write" the writes begun and the writes ended, so that whoever ends it knows whether
+// it was in the middle of one; "read" its rounds, "scan" the files it opened and "game" its writes, so
+// that a test can go on until they have happened.
 #include "app/file_exception.h"
 #include "settings/settings.h"
 
@@ -37,10 +39,19 @@
 
 namespace {
 
-struct WriteCounts {
-    volatile LONG begun;
-    volatile LONG ended;
+struct Counts {
+    volatile LONG first;
+    volatile LONG second;
 };
+
+// The process's counts, which live as long as it does; none where the memory cannot be made.
+Counts *SharedCounts()
+{
+    const std::string name = "kastru-worker-" + std::to_string(GetCurrentProcessId());
+    const HANDLE mapping =
+        CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(Counts), name.c_str());
+    return mapping ? static_cast<Counts *>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 0)) : nullptr;
+}
 
 bool PutResult(const char *path, const std::string &text)
 {
@@ -68,19 +79,15 @@ int WriteForever(const char *key, const char *readyName)
     const Setting *setting = SettingNamed(key);
     if (!setting)
         return 2;
-    const std::string name = "kastru-worker-" + std::to_string(GetCurrentProcessId());
-    const HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                              sizeof(WriteCounts), name.c_str());
-    auto *counts =
-        mapping ? static_cast<WriteCounts *>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 0)) : nullptr;
+    Counts *counts = SharedCounts();
     const HANDLE ready = OpenEventA(EVENT_MODIFY_STATE, FALSE, readyName);
     if (!counts || !ready)
         return 2;
     SetEvent(ready);
     for (int value = ReadSetting(*setting) != 0 ? 0 : 1;; value = 1 - value) {
-        InterlockedIncrement(&counts->begun);
+        InterlockedIncrement(&counts->first);
         const WriteResult result = WriteSetting(*setting, value);
-        InterlockedIncrement(&counts->ended);
+        InterlockedIncrement(&counts->second);
         if (!result)
             return 3;
     }
@@ -106,7 +113,8 @@ int WriteSome(const char *key, int count, const char *resultPath)
 int ReadLikeAGame(const char *stopName, const char *resultPath)
 {
     const HANDLE stop = OpenEventA(SYNCHRONIZE, FALSE, stopName);
-    if (!stop)
+    Counts *counts = SharedCounts();
+    if (!stop || !counts)
         return 2;
     const char *const keys[] = {"language", "highspeed", "pagesync", "nosound", "trailbug"};
     long rounds = 0;
@@ -119,6 +127,7 @@ int ReadLikeAGame(const char *stopName, const char *resultPath)
             strange += value != 7 && value != 0 && value != 1;
         }
         ++rounds;
+        InterlockedIncrement(&counts->first);
     }
     return PutResult(resultPath,
                      std::to_string(rounds) + " " + std::to_string(missed) + " " + std::to_string(strange))
@@ -132,7 +141,8 @@ int ScanLikeAVirusScanner(unsigned seed, const char *stopName, const char *resul
     const HANDLE changes = FindFirstChangeNotificationA(
         "c:\\", FALSE,
         FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_SIZE);
-    if (!stop || changes == INVALID_HANDLE_VALUE)
+    Counts *counts = SharedCounts();
+    if (!stop || changes == INVALID_HANDLE_VALUE || !counts)
         return 2;
     std::mt19937 random(seed);
     const DWORD sharing[] = {0, FILE_SHARE_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_SHARE_WRITE};
@@ -158,6 +168,7 @@ int ScanLikeAVirusScanner(unsigned seed, const char *stopName, const char *resul
             if (file == INVALID_HANDLE_VALUE)
                 continue;
             ++opened;
+            InterlockedIncrement(&counts->first);
             Sleep(2 + random() % 49);
             CloseHandle(file);
         } while (FindNextFileA(search, &found));
@@ -170,7 +181,8 @@ int ScanLikeAVirusScanner(unsigned seed, const char *stopName, const char *resul
 int PlayLikeAGame(unsigned seed, const char *stopName, const char *resultPath)
 {
     const HANDLE stop = OpenEventA(SYNCHRONIZE, FALSE, stopName);
-    if (!stop)
+    Counts *counts = SharedCounts();
+    if (!stop || !counts)
         return 2;
     const char *path = "c:\\dxerror.ini";
     std::mt19937 random(seed);
@@ -191,6 +203,7 @@ int PlayLikeAGame(unsigned seed, const char *stopName, const char *resultPath)
         if (WritePrivateProfileStringA("Game", "counter", std::to_string(last + 1).c_str(), path)) {
             ++last;
             ++written;
+            InterlockedIncrement(&counts->first);
         } else {
             ++refused;
         }

@@ -3,7 +3,9 @@
 // odd and hand-edited files, they must be what a fresh read of the file gives, as a game reads it.
 #include "settings/settings.h"
 
+#include "profile_view.h"
 #include "random_settings_file.h"
+#include "seed.h"
 #include "settings_file.h"
 
 #include <gtest/gtest.h>
@@ -11,30 +13,16 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <iterator>
 #include <string>
 
 namespace {
 
 uint32_t FirstSeed()
 {
-    const char *seed = std::getenv("KASTRU_SEED");
-    return seed ? static_cast<uint32_t>(std::strtoul(seed, nullptr, 10)) : 3100;
+    return SeedOr(3100);
 }
 constexpr uint32_t kFiles = 200;
 constexpr int kClicksPerFile = 8;
-
-StoredSettings ReadFresh()
-{
-    // Dropped first: the reader's parsed copy must not stand in for the file.
-    WritePrivateProfileStringA(nullptr, nullptr, nullptr, settings_file::kPath);
-    StoredSettings stored;
-    for (size_t i = 0; i < std::size(kSettings); ++i)
-        stored.values[i] = static_cast<int>(GetPrivateProfileIntA(
-            kSettingsSection, kSettings[i].key, kSettings[i].fallback, settings_file::kPath));
-    return stored;
-}
 
 std::string Values(const StoredSettings &stored)
 {
@@ -70,7 +58,7 @@ TEST_F(ShownValues, AfterEveryWriteTheValuesReturnedAreWhatTheFileReads)
             landed += static_cast<bool>(result);
             if (!result.storedRead)
                 continue;
-            const StoredSettings fresh = ReadFresh();
+            const StoredSettings fresh = ReadAfresh();
             const bool same = Values(fresh) == Values(result.stored);
             stale += !same;
             EXPECT_TRUE(same) << "click " << click << ", " << setting.key << "=" << value << ": returned "

@@ -1,5 +1,7 @@
 #include "process.h"
 
+#include "file_text.h"
+
 #include <gtest/gtest.h>
 
 std::string BesideThisProgram(const char *name)
@@ -39,6 +41,45 @@ bool StartLinuxProgram(std::string command)
         CloseHandle(process.hProcess);
     }
     return true;
+}
+
+LinuxCommand::LinuxCommand(const std::string &command)
+{
+    static int commands = 0;
+    const std::string name =
+        "kastru-linux-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(commands++);
+    output_ = "c:\\" + name + ".out";
+    done_ = "c:\\" + name + ".done";
+    DeleteFileA(output_.c_str());
+    DeleteFileA(done_.c_str());
+    const std::string drive = UnixPath(L"c:\\");
+    // Windows' rules split the command line: the script goes in double quotes, its paths in single.
+    started_ = !drive.empty() && StartLinuxProgram("/bin/sh -c \"{ " + command + "; } > '" + drive + "/" +
+                                                   name + ".out'; touch '" + drive + "/" + name + ".done'\"");
+}
+
+LinuxCommand::~LinuxCommand()
+{
+    DeleteFileA(output_.c_str());
+    DeleteFileA(done_.c_str());
+}
+
+std::optional<std::string> LinuxCommand::Output()
+{
+    for (int tries = 0;
+         started_ && tries < 2000 && GetFileAttributesA(done_.c_str()) == INVALID_FILE_ATTRIBUTES; ++tries)
+        Sleep(5);
+    if (!started_ || GetFileAttributesA(done_.c_str()) == INVALID_FILE_ATTRIBUTES)
+        return std::nullopt;
+    return FileText(output_).value_or("");
+}
+
+std::string LinuxOutput(const std::string &command)
+{
+    std::string text = LinuxCommand(command).Output().value_or("");
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    return text;
 }
 
 Process::Process(const std::string &command, HANDLE input, HANDLE output)

@@ -1,31 +1,17 @@
 #include "settings_file.h"
 
+#include "file_text.h"
+
 namespace settings_file {
 
-namespace {
-
-// The profile functions keep a parsed copy of recently used files; drop it after changing the
-// file behind their back.
 void ForgetCachedProfile()
 {
     WritePrivateProfileStringA(nullptr, nullptr, nullptr, kPath);
 }
 
-} // namespace
-
 std::optional<std::string> Read()
 {
-    HANDLE file = CreateFileA(kPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return std::nullopt;
-    std::string bytes;
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0)
-        bytes.append(buffer, got);
-    CloseHandle(file);
-    return bytes;
+    return FileText(kPath);
 }
 
 void Write(const std::string &bytes)

@@ -23,6 +23,11 @@ bool TryWrite(const std::string &bytes);
 void Clear();
 bool Exists();
 
+// Drops the parse of the file that the profile functions keep. Under Wine they answer from it while
+// the file's time of last write is the one they parsed and lies more than two seconds back, whatever
+// the bytes are now: a read that must see the file drops it first, as Write and Clear do.
+void ForgetCachedProfile();
+
 // The file, which must exist, held open without sharing by another process (hold_file, beside the
 // test program), as a running game might: until this goes, or for `letGoAfterMs` when given.
 class HeldOpen {

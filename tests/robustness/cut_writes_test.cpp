@@ -1,5 +1,5 @@
-// Run under a file size limit (ulimit -f), which stands in for a full disk: a write that would
-// make the file longer than the limit fails part of the way, as on a disk without room.
+// Writes cut part of the way, as on a disk without room: run under a file size limit (ulimit -f),
+// past which a write fails. The full disk itself is full_disk_test.cpp's.
 #include "settings/settings.h"
 
 #include "dialog_view.h"
@@ -28,7 +28,7 @@ size_t Limit()
 constexpr uint32_t kFirstSeed = 5000;
 constexpr uint32_t kCases = 300;
 
-class DiskFull : public SettingsFileTest {
+class CutWrites : public SettingsFileTest {
 protected:
     void SetUp() override
     {
@@ -61,7 +61,7 @@ DWORD ErrorPastTheLimit()
     return error;
 }
 
-TEST_F(DiskFull, TheLimitIsInForce)
+TEST_F(CutWrites, TheLimitIsInForce)
 {
     EXPECT_NE(ErrorPastTheLimit(), static_cast<DWORD>(ERROR_SUCCESS))
         << "a file past the limit was written whole";
@@ -75,7 +75,7 @@ std::string NearlyFull()
     return file;
 }
 
-TEST_F(DiskFull, AWriteWithoutRoomIsReportedAndTheFileKept)
+TEST_F(CutWrites, AWriteWithoutRoomIsReportedAndTheFileKept)
 {
     ExpectFaultReportedAndSurvived(driver, {"the disk full", NearlyFull(), [] {},
                                             [] { settings_file::Write("[DirectX Errors]\r\n"); },
@@ -84,7 +84,7 @@ TEST_F(DiskFull, AWriteWithoutRoomIsReportedAndTheFileKept)
 
 // Files of every kind, each padded to just under the limit, each written once: the value lands
 // and nothing else reads differently, or the player learns why and the file keeps every byte.
-TEST_F(DiskFull, AWriteLandsWholeOrLeavesEveryByte)
+TEST_F(CutWrites, AWriteLandsWholeOrLeavesEveryByte)
 {
     const char *const keys[] = {"language", "highspeed", "pagesync", "nosound", "trailbug"};
     const DWORD noRoom = ErrorPastTheLimit();
@@ -130,7 +130,7 @@ TEST_F(DiskFull, AWriteLandsWholeOrLeavesEveryByte)
 // the profile functions' own form and in one edited by hand with bare line feeds: either the whole
 // new file is there, one line longer, or the write is refused with the system's reason and the
 // file keeps every byte. Nothing cut is reported as saved.
-TEST_F(DiskFull, ACutBeforeTheCommentsAtTheEndIsNoSave)
+TEST_F(CutWrites, ACutBeforeTheCommentsAtTheEndIsNoSave)
 {
     const DWORD noRoom = ErrorPastTheLimit();
     const struct {
