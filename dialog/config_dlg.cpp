@@ -15,7 +15,6 @@
 namespace {
 
 constexpr wchar_t kCaption[] = L"" KASTRU_CAPTION;
-constexpr char kDialogClass[] = "#32770";
 
 // Posted at the end of initialisation, so that the player reads the warning over the dialog it
 // is about.
@@ -86,34 +85,6 @@ constexpr CConfigDlg::Option CConfigDlg::kOptions[4] = {
 CConfigDlg::CConfigDlg(CWnd *parent)
     : CDialog(IDD_CONFIG_DIALOG, parent), icon(sys::LoadIconResource(sys::ResourceModule(), IDI_APP_ICON))
 {
-}
-
-bool CConfigDlg::BringRunningToFront()
-{
-    const std::string caption = sys::ToAnsi(kCaption);
-    // The dialog is the one window of that class and caption that has no owner: its message boxes
-    // share both and are owned by it.
-    for (HWND window = ::FindWindowExA(nullptr, nullptr, kDialogClass, caption.c_str()); window;
-         window = ::FindWindowExA(nullptr, window, kDialogClass, caption.c_str())) {
-        DWORD process = 0;
-        ::GetWindowThreadProcessId(window, &process);
-        // A dialog that is hidden is handing over to a copy started as administrator.
-        if (process == ::GetCurrentProcessId() || ::GetWindow(window, GW_OWNER) || !::IsWindowVisible(window))
-            continue;
-        // Under Wine a window manager may have minimised the dialog without Windows knowing (Wine
-        // follows it only for windows with a minimise box), and Wine's X11 driver asks the window
-        // manager to show and activate a window only as it maps one: shown minimised and then as
-        // before, the dialog is mapped again. The window manager minimises in its own time, and a
-        // restore that came first would be lost, so it is given a moment. On Windows the calls
-        // bring the dialog back as it was. Neither activates it, which would take the focus from
-        // its question or report, if one is open: that is what comes to the front.
-        ::ShowWindow(window, SW_SHOWMINNOACTIVE);
-        ::Sleep(100);
-        ::ShowWindow(window, SW_SHOWNOACTIVATE);
-        ::SetForegroundWindow(::GetLastActivePopup(window));
-        return true;
-    }
-    return false;
 }
 
 template <size_t row> void CConfigDlg::OnOptionClicked()

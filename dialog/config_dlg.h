@@ -18,10 +18,6 @@ class CConfigDlg : public CDialog {
 public:
     explicit CConfigDlg(CWnd *parent = nullptr);
 
-    // Brings the dialog of another running copy of the program to the front, or the question or
-    // report it shows; false when there is none.
-    static bool BringRunningToFront();
-
     // The change that the copy which started this one as administrator could not write; it is
     // written as the dialog opens, as if clicked there.
     void TakeHandOver(const HandOver &change) { handOver = change; }
