@@ -2,6 +2,8 @@
 
 #include "resources/resource.h"
 
+#include <initializer_list>
+
 namespace {
 
 constexpr char kRunningMutex[] = "Kastru configuration dialog";
@@ -22,15 +24,18 @@ bool BringRunningToFront()
             continue;
         // Under Wine a window manager may have minimised the dialog without Windows knowing (Wine
         // follows it only for windows with a minimise box), and Wine's X11 driver asks the window
-        // manager to show and activate a window only as it maps one: shown minimised and then as
-        // before, the dialog is mapped again. The window manager minimises in its own time, and a
-        // restore that came first would be lost, so it is given a moment. On Windows the calls
-        // bring the dialog back as it was. Neither activates it, which would take the focus from
-        // its question or report, if one is open: that is what comes to the front.
-        ::ShowWindow(window, SW_SHOWMINNOACTIVE);
-        ::Sleep(100);
-        ::ShowWindow(window, SW_SHOWNOACTIVATE);
-        ::SetForegroundWindow(::GetLastActivePopup(window));
+        // manager to show and activate a window only as it maps one: the dialog, and the question
+        // or report it shows, are hidden and shown again. A minimise would do it too, but a
+        // window that is minimised under Wine loses its focus unsaved, and the dialog manager puts
+        // it on the first control; hidden, the window saves it as it is deactivated and gets it
+        // back as it is activated. Neither call activates a window, which would take the focus from
+        // the question or report, if one is open: that is what comes to the front.
+        const HWND front = ::GetLastActivePopup(window);
+        for (const HWND shown : {window, front}) {
+            ::ShowWindow(shown, SW_HIDE);
+            ::ShowWindow(shown, SW_SHOWNA);
+        }
+        ::SetForegroundWindow(front);
         return true;
     }
     return false;

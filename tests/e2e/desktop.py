@@ -44,6 +44,16 @@ class Control:
     text: str
 
 
+@dataclass(frozen=True)
+class Keyboard:
+    """Where the keys go in a dialog: the control with the focus, the button Enter means
+    (DM_GETDEFID), and the buttons drawn with the default frame; 0 stands for none."""
+
+    focus: int
+    default: int
+    framed: frozenset
+
+
 @dataclass
 class Window:
     hwnd: int
@@ -111,19 +121,7 @@ class Session:
 
     def windows(self):
         """Every visible top-level window with a caption, topmost first."""
-        # Into a file, not a pipe: a Wine service that this run happens to start inherits the
-        # output and would hold a pipe open long after the lister has ended.
-        desktop = [self.desktop_name] if self.desktop_name else []
-        with tempfile.TemporaryFile() as listing:
-            subprocess.run(
-                [self.script, "exec", self.directory, self.windows_exe, *desktop],
-                stdin=subprocess.DEVNULL,
-                stdout=listing,
-                check=True,
-                timeout=TIMEOUT,
-            )
-            listing.seek(0)
-            output = listing.read().decode("utf-8")
+        output = self._list(*([self.desktop_name] if self.desktop_name else []))
         found = []
         for line in output.splitlines():
             kind, rest = line.split(" ", 1)
@@ -136,6 +134,27 @@ class Session:
                 control = Control(int(ident), self._rect(left, top, right, bottom), cls, _unescape(text))
                 found[-1].controls.setdefault(control.id, control)
         return found
+
+    def keyboard(self, window):
+        """Where the keys go in this dialog now, as its own process sees it."""
+        shown = self._list("--focus", str(window.hwnd)).split()
+        # focus <id> default <id> framed <id>...
+        return Keyboard(int(shown[1]), int(shown[3]), frozenset(int(i) for i in shown[5:]))
+
+    def _list(self, *args):
+        """What the lister (windows.cpp) prints with these arguments."""
+        # Into a file, not a pipe: a Wine service that this run happens to start inherits the
+        # output and would hold a pipe open long after the lister has ended.
+        with tempfile.TemporaryFile() as listing:
+            subprocess.run(
+                [self.script, "exec", self.directory, self.windows_exe, *args],
+                stdin=subprocess.DEVNULL,
+                stdout=listing,
+                check=True,
+                timeout=TIMEOUT,
+            )
+            listing.seek(0)
+            return listing.read().decode("utf-8")
 
     def _rect(self, left, top, right, bottom):
         x, y = self.origin
