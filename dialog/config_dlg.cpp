@@ -23,12 +23,6 @@ constexpr UINT kWriteHandOver = WM_APP + 2;
 // Posted first of all: what a player cannot see is done once the dialog is on the screen, and
 // still before any key or click reaches it, which come after posted messages.
 constexpr UINT kFinishOpening = WM_APP + 3;
-// A timer's message comes only when no other waits, input and painting included: what screen
-// readers are told is set up then, with ole32, and what ended writes left is removed, off the path
-// of the first paint and the first click; at the ticks after it, and again after each write, the
-// states that one click leads to are proved, one at each tick.
-constexpr UINT_PTR kIdleTimer = 1;
-constexpr UINT kProveAgainAfterMs = 1000;
 
 UINT CheckState(int value)
 {
@@ -130,22 +124,7 @@ BOOL CConfigDlg::OnInitDialog()
 void CConfigDlg::OnFinishOpening()
 {
     ArrangeForKeyboard();
-    ::SetTimer(GetSafeHwnd(), kIdleTimer, USER_TIMER_MINIMUM, nullptr);
-}
-
-void CConfigDlg::OnIdleTimer()
-{
-    if (!accessible.Started()) {
-        accessible.Start();
-        DescribeForScreenReaders();
-        SweepLeftovers();
-        return;
-    }
-    // One proof at each tick, so that a click that comes meanwhile waits for one at most.
-    if (ProveNextState())
-        ::SetTimer(GetSafeHwnd(), kIdleTimer, USER_TIMER_MINIMUM, nullptr);
-    else
-        ::KillTimer(GetSafeHwnd(), kIdleTimer);
+    StartIdleWork();
 }
 
 // Through the path of a click, which shows what the file holds then or reports why it was not
@@ -232,7 +211,7 @@ bool CConfigDlg::StoreSetting(const Setting &setting, int value)
     if (result) {
         // The states the next click leads to, proved once the player has paused: clicks that come
         // in a row, on one box, go back and forth between states proved already.
-        ::SetTimer(GetSafeHwnd(), kIdleTimer, kProveAgainAfterMs, nullptr);
+        ProveAheadAfterPause();
         return true;
     }
     KeepFocusOffUncheckedLanguage();
