@@ -272,25 +272,6 @@ void CConfigDlg::ReportFault(UINT text, DWORD error, const std::string &place) c
     MessageBox(FaultText(text, error, place), kCaption, MB_OK | MB_ICONEXCLAMATION);
 }
 
-void CConfigDlg::OfferStartAsAdministrator(const WriteResult &refused, const Setting &setting, int value)
-{
-    const std::wstring offer = FaultText(IDS_WRITE_FAILED, refused.error, refused.place) + L"\n\n" +
-                               LoadText(IDS_RESTART_AS_ADMIN, language);
-    if (MessageBox(offer, kCaption, MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
-        return;
-    // Hidden, the dialog is no longer the running one that a new start brings to the front: the
-    // new copy waits until this one has ended, and then opens its own.
-    ::ShowWindow(GetSafeHwnd(), SW_HIDE);
-    const DWORD started = sys::StartAsAdministrator(GetSafeHwnd(), HandOverArguments(setting, value));
-    if (started == ERROR_SUCCESS) {
-        EndDialog(IDOK);
-        return;
-    }
-    ::ShowWindow(GetSafeHwnd(), SW_SHOW);
-    if (started != ERROR_CANCELLED)
-        MessageBox(sys::ErrorText(started), kCaption, MB_OK | MB_ICONEXCLAMATION);
-}
-
 void CConfigDlg::OnCancel()
 {
     // No is the default, so that Esc and then Enter by habit keeps the settings.
