@@ -1,4 +1,5 @@
 #include "config_dlg.h"
+#include "options.h"
 
 #include "app/elevation.h"
 #include "resources/resource.h"
@@ -7,15 +8,12 @@
 
 #include <commctrl.h>
 
-#include <algorithm>
 #include <array>
 #include <utility>
-#include <vector>
 
 namespace {
 
 constexpr wchar_t kCaption[] = L"" KASTRU_CAPTION;
-constexpr char kDialogClass[] = "#32770";
 
 // Posted at the end of initialisation, so that the player reads the warning over the dialog it
 // is about.
@@ -25,53 +23,13 @@ constexpr UINT kWriteHandOver = WM_APP + 2;
 // Posted first of all: what a player cannot see is done once the dialog is on the screen, and
 // still before any key or click reaches it, which come after posted messages.
 constexpr UINT kFinishOpening = WM_APP + 3;
-// A timer's message comes only when no other waits, input and painting included: what screen
-// readers are told is set up then, with ole32, and what ended writes left is removed, off the path
-// of the first paint and the first click; at the ticks after it, and again after each write, the
-// states that one click leads to are proved, one at each tick.
-constexpr UINT_PTR kIdleTimer = 1;
-constexpr UINT kProveAgainAfterMs = 1000;
 
 UINT CheckState(int value)
 {
     return value != 0 ? BST_CHECKED : BST_UNCHECKED;
 }
 
-// The places in `sequence` of a longest run of rising numbers, not necessarily side by side.
-std::vector<size_t> LongestRising(const std::vector<size_t> &sequence)
-{
-    // For each element the length of the longest run that ends with it, and the element before.
-    std::vector<size_t> length(sequence.size(), 1);
-    std::vector<size_t> before(sequence.size(), sequence.size());
-    size_t last = 0;
-    for (size_t i = 0; i < sequence.size(); ++i) {
-        for (size_t j = 0; j < i; ++j) {
-            if (sequence[j] < sequence[i] && length[j] + 1 > length[i]) {
-                length[i] = length[j] + 1;
-                before[i] = j;
-            }
-        }
-        if (length[i] > length[last])
-            last = i;
-    }
-    std::vector<size_t> run;
-    for (size_t i = last; i < sequence.size(); i = before[i])
-        run.insert(run.begin(), sequence[i]);
-    return run;
-}
-
 } // namespace
-
-// One row per work-around: its field and key, its check box, its label and explanation (base
-// numbers to which the language is added) and its INFO button.
-struct CConfigDlg::Option {
-    int CConfigDlg::*field;
-    Setting setting;
-    UINT checkBox;
-    UINT label;
-    UINT info;
-    UINT infoButton;
-};
 
 constexpr CConfigDlg::Option CConfigDlg::kOptions[4] = {
     {&CConfigDlg::highspeed, kHighspeed, IDC_OPT_HIGHSPEED, IDS_HIGHSPEED_LABEL, IDS_HIGHSPEED_INFO,
@@ -86,34 +44,6 @@ constexpr CConfigDlg::Option CConfigDlg::kOptions[4] = {
 CConfigDlg::CConfigDlg(CWnd *parent)
     : CDialog(IDD_CONFIG_DIALOG, parent), icon(sys::LoadIconResource(sys::ResourceModule(), IDI_APP_ICON))
 {
-}
-
-bool CConfigDlg::BringRunningToFront()
-{
-    const std::string caption = sys::ToAnsi(kCaption);
-    // The dialog is the one window of that class and caption that has no owner: its message boxes
-    // share both and are owned by it.
-    for (HWND window = ::FindWindowExA(nullptr, nullptr, kDialogClass, caption.c_str()); window;
-         window = ::FindWindowExA(nullptr, window, kDialogClass, caption.c_str())) {
-        DWORD process = 0;
-        ::GetWindowThreadProcessId(window, &process);
-        // A dialog that is hidden is handing over to a copy started as administrator.
-        if (process == ::GetCurrentProcessId() || ::GetWindow(window, GW_OWNER) || !::IsWindowVisible(window))
-            continue;
-        // Under Wine a window manager may have minimised the dialog without Windows knowing (Wine
-        // follows it only for windows with a minimise box), and Wine's X11 driver asks the window
-        // manager to show and activate a window only as it maps one: shown minimised and then as
-        // before, the dialog is mapped again. The window manager minimises in its own time, and a
-        // restore that came first would be lost, so it is given a moment. On Windows the calls
-        // bring the dialog back as it was. Neither activates it, which would take the focus from
-        // its question or report, if one is open: that is what comes to the front.
-        ::ShowWindow(window, SW_SHOWMINNOACTIVE);
-        ::Sleep(100);
-        ::ShowWindow(window, SW_SHOWNOACTIVATE);
-        ::SetForegroundWindow(::GetLastActivePopup(window));
-        return true;
-    }
-    return false;
 }
 
 template <size_t row> void CConfigDlg::OnOptionClicked()
@@ -194,141 +124,7 @@ BOOL CConfigDlg::OnInitDialog()
 void CConfigDlg::OnFinishOpening()
 {
     ArrangeForKeyboard();
-    ::SetTimer(GetSafeHwnd(), kIdleTimer, USER_TIMER_MINIMUM, nullptr);
-}
-
-void CConfigDlg::OnIdleTimer()
-{
-    if (!accessible.Started()) {
-        accessible.Start();
-        DescribeForScreenReaders();
-        SweepLeftovers();
-        return;
-    }
-    // One proof at each tick, so that a click that comes meanwhile waits for one at most.
-    if (ProveNextState())
-        ::SetTimer(GetSafeHwnd(), kIdleTimer, USER_TIMER_MINIMUM, nullptr);
-    else
-        ::KillTimer(GetSafeHwnd(), kIdleTimer);
-}
-
-void CConfigDlg::ArrangeForKeyboard() const
-{
-    // The template's order is not the layout's, and the dialog manager takes the order of Tab, a
-    // screen reader its reading order, from the order of the windows. The positions stay.
-    std::vector<int> order = {IDC_VERSION_TEXT, IDC_LANGUAGE_GROUP,   IDC_LANG_GERMAN,
-                              IDC_LANG_ENGLISH, IDC_DESCRIPTION_TEXT, IDC_OPTIONS_GROUP};
-    for (const Option &option : kOptions) {
-        order.push_back(static_cast<int>(option.infoButton));
-        order.push_back(static_cast<int>(option.checkBox));
-    }
-    order.insert(order.end(), {IDC_STATIC, IDC_INFO_TEXT, IDOK, IDCANCEL});
-    std::vector<HWND> controls;
-    for (const int id : order)
-        controls.push_back(GetDlgItem(id).GetSafeHwnd());
-    // Each move costs a trip to the window server (under Wine, half a millisecond): the longest run
-    // of controls that stand in the layout's order already stays where it is, the rest is put after
-    // the control it follows.
-    std::vector<size_t> standing;
-    for (HWND child = ::GetWindow(GetSafeHwnd(), GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
-        if (const auto at = std::find(controls.begin(), controls.end(), child); at != controls.end())
-            standing.push_back(static_cast<size_t>(at - controls.begin()));
-    std::vector<bool> stays(controls.size(), false);
-    for (const size_t place : LongestRising(standing))
-        stays[place] = true;
-    HWND previous = HWND_TOP;
-    for (size_t place = 0; place < controls.size(); ++place) {
-        if (!stays[place])
-            ::SetWindowPos(controls[place], previous, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-        previous = controls[place];
-    }
-    CAccessibleText::NotifyReordered(GetSafeHwnd());
-    // The dialog manager's arrows run through a group, from a control marked WS_GROUP to the next
-    // one: the languages are one, OK and the remove button another. The options' columns, which
-    // Tab interleaves, are PreTranslateMessage's. BN_SETFOCUS and BN_KILLFOCUS tell the dialog
-    // where to draw the INFO buttons' focus.
-    const auto addStyle = [this](int id, LONG_PTR style) {
-        const HWND control = GetDlgItem(id).GetSafeHwnd();
-        if (const LONG_PTR had = sys::GetWindowData(control, GWL_STYLE); (had & style) != style)
-            sys::SetWindowData(control, GWL_STYLE, had | style);
-    };
-    for (const int first : {IDC_LANG_GERMAN, IDC_DESCRIPTION_TEXT, IDC_STATIC, IDOK})
-        addStyle(first, WS_GROUP);
-    for (const Option &option : kOptions)
-        addStyle(static_cast<int>(option.infoButton), BS_NOTIFY);
-}
-
-// Common controls 6 lets a button leave out its focus rectangle (Windows XP on); before, the
-// buttons draw their own, and the dialog none.
-LRESULT CConfigDlg::OnInfoCustomDraw(const NMHDR &header)
-{
-    if (reinterpret_cast<const NMCUSTOMDRAW &>(header).dwDrawStage != CDDS_PREPAINT)
-        return CDRF_DODEFAULT;
-    infoFocusOutside = true;
-    return CDRF_SKIPPOSTPAINT;
-}
-
-// A change of the dialog's focus cues, as when the keyboard is first used, shows or hides the
-// rectangle the dialog draws.
-Handled CConfigDlg::OnUpdateUiState() const
-{
-    if (const UINT focused = FocusedInfoButton())
-        OnInfoFocusChanged(focused);
-    return Handled::no;
-}
-
-UINT CConfigDlg::FocusedInfoButton() const
-{
-    const HWND focus = ::GetFocus();
-    for (const Option &option : kOptions)
-        if (focus && focus == GetDlgItem(static_cast<int>(option.infoButton)).GetSafeHwnd())
-            return option.infoButton;
-    return 0;
-}
-
-// Two pixels clear of the button, in the gap the layout leaves around it.
-RECT CConfigDlg::InfoFocusRectangle(UINT id) const
-{
-    RECT rect = GetDlgItem(static_cast<int>(id)).GetWindowRect();
-    ::MapWindowPoints(nullptr, GetSafeHwnd(), reinterpret_cast<POINT *>(&rect), 2);
-    ::InflateRect(&rect, 3, 3);
-    return rect;
-}
-
-void CConfigDlg::OnInfoFocusChanged(UINT id) const
-{
-    const RECT rect = InfoFocusRectangle(id);
-    ::InvalidateRect(GetSafeHwnd(), &rect, TRUE);
-}
-
-HWND CConfigDlg::NextInColumn(HWND from, bool previous) const
-{
-    const int id = ::GetDlgCtrlID(from);
-    for (const UINT Option::*column : {&Option::checkBox, &Option::infoButton}) {
-        for (size_t row = 0; row < std::size(kOptions); ++row) {
-            if (static_cast<int>(kOptions[row].*column) != id)
-                continue;
-            const size_t count = std::size(kOptions);
-            return GetDlgItem(static_cast<int>(kOptions[(row + (previous ? count - 1 : 1)) % count].*column))
-                .GetSafeHwnd();
-        }
-    }
-    return nullptr;
-}
-
-bool CConfigDlg::PreTranslateMessage(const MSG &message)
-{
-    if (message.message == WM_KEYDOWN && ::GetParent(message.hwnd) == GetSafeHwnd()) {
-        const bool previous = message.wParam == VK_UP || message.wParam == VK_LEFT;
-        const bool next = message.wParam == VK_DOWN || message.wParam == VK_RIGHT;
-        if (previous || next) {
-            if (const HWND target = NextInColumn(message.hwnd, previous)) {
-                SendMessage(WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(target), TRUE);
-                return true;
-            }
-        }
-    }
-    return CDialog::PreTranslateMessage(message);
+    StartIdleWork();
 }
 
 // Through the path of a click, which shows what the file holds then or reports why it was not
@@ -415,7 +211,7 @@ bool CConfigDlg::StoreSetting(const Setting &setting, int value)
     if (result) {
         // The states the next click leads to, proved once the player has paused: clicks that come
         // in a row, on one box, go back and forth between states proved already.
-        ::SetTimer(GetSafeHwnd(), kIdleTimer, kProveAgainAfterMs, nullptr);
+        ProveAheadAfterPause();
         return true;
     }
     KeepFocusOffUncheckedLanguage();
@@ -476,25 +272,6 @@ void CConfigDlg::ReportFault(UINT text, DWORD error, const std::string &place) c
     MessageBox(FaultText(text, error, place), kCaption, MB_OK | MB_ICONEXCLAMATION);
 }
 
-void CConfigDlg::OfferStartAsAdministrator(const WriteResult &refused, const Setting &setting, int value)
-{
-    const std::wstring offer = FaultText(IDS_WRITE_FAILED, refused.error, refused.place) + L"\n\n" +
-                               LoadText(IDS_RESTART_AS_ADMIN, language);
-    if (MessageBox(offer, kCaption, MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
-        return;
-    // Hidden, the dialog is no longer the running one that a new start brings to the front: the
-    // new copy waits until this one has ended, and then opens its own.
-    ::ShowWindow(GetSafeHwnd(), SW_HIDE);
-    const DWORD started = sys::StartAsAdministrator(GetSafeHwnd(), HandOverArguments(setting, value));
-    if (started == ERROR_SUCCESS) {
-        EndDialog(IDOK);
-        return;
-    }
-    ::ShowWindow(GetSafeHwnd(), SW_SHOW);
-    if (started != ERROR_CANCELLED)
-        MessageBox(sys::ErrorText(started), kCaption, MB_OK | MB_ICONEXCLAMATION);
-}
-
 void CConfigDlg::OnCancel()
 {
     // No is the default, so that Esc and then Enter by habit keeps the settings.
@@ -514,18 +291,5 @@ Handled CConfigDlg::OnPaint()
     const int x = (client.right - client.left - ::GetSystemMetrics(SM_CXICON) + 1) / 2;
     const int y = (client.bottom - client.top - ::GetSystemMetrics(SM_CYICON) + 1) / 2;
     ::DrawIcon(dc.GetSafeHdc(), x, y, icon);
-    return Handled::yes;
-}
-
-// The focus rectangle of the INFO button that has the focus, unless the dialog hides its cues
-// (until the keyboard is used, where the system is set so).
-Handled CConfigDlg::PaintInfoFocus() const
-{
-    const UINT focused = FocusedInfoButton();
-    if (!infoFocusOutside || !focused || (SendMessage(WM_QUERYUISTATE) & UISF_HIDEFOCUS) != 0)
-        return Handled::no;
-    const CPaintDC dc(*this);
-    const RECT rect = InfoFocusRectangle(focused);
-    ::DrawFocusRect(dc.GetSafeHdc(), &rect);
     return Handled::yes;
 }

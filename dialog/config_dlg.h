@@ -18,10 +18,6 @@ class CConfigDlg : public CDialog {
 public:
     explicit CConfigDlg(CWnd *parent = nullptr);
 
-    // Brings the dialog of another running copy of the program to the front, or the question or
-    // report it shows; false when there is none.
-    static bool BringRunningToFront();
-
     // The change that the copy which started this one as administrator could not write; it is
     // written as the dialog opens, as if clicked there.
     void TakeHandOver(const HandOver &change) { handOver = change; }
@@ -42,9 +38,15 @@ private:
 
     // Once the dialog is shown: the order of the layout, and what screen readers are told.
     void OnFinishOpening();
-    // Once nothing else waits: the names and descriptions screen readers read, and the leftovers
-    // of ended writes removed; at the ticks after it, the states one click leads to proved.
+    // The idle work (idle_work.cpp): jobs a player cannot see, run at the ticks of one timer. Its
+    // first ticks come as soon as nothing else waits, its later ones after a write and a pause.
+    void StartIdleWork();
+    void ProveAheadAfterPause();
     void OnIdleTimer();
+    // The jobs: the screen-reader service, started once; the sweep of what ended writes left, once
+    // at the same tick (SweepLeftovers); the proofs ahead, one state at each tick after it.
+    void StartScreenReaderService();
+    void ProveAhead();
     // Puts the controls in the order of the layout, for Tab and for screen readers, closes the
     // arrow keys' groups and has the INFO buttons tell the dialog of their focus.
     void ArrangeForKeyboard() const;

@@ -44,6 +44,16 @@ class Control:
     text: str
 
 
+@dataclass(frozen=True)
+class Keyboard:
+    """Where the keys go in a dialog: the control with the focus, the button Enter means
+    (DM_GETDEFID), and the buttons drawn with the default frame; 0 stands for none."""
+
+    focus: int
+    default: int
+    framed: frozenset
+
+
 @dataclass
 class Window:
     hwnd: int
@@ -139,6 +149,12 @@ class Session:
                 control = Control(int(ident), self._rect(left, top, right, bottom), cls, _unescape(text))
                 found[-1].controls.setdefault(control.id, control)
         return found
+
+    def keyboard(self, window):
+        """Where the keys go in this dialog now, as its own process sees it."""
+        shown = self.listed("--focus", str(window.hwnd)).split()
+        # focus <id> default <id> framed <id>...
+        return Keyboard(int(shown[1]), int(shown[3]), frozenset(int(i) for i in shown[5:]))
 
     def _rect(self, left, top, right, bottom):
         x, y = self.origin

@@ -30,6 +30,7 @@ IDC_OPT_NOSOUND = ID["IDC_OPT_NOSOUND"]
 IDC_OPT_TRAILBUG = ID["IDC_OPT_TRAILBUG"]
 IDC_INFO_TEXT = ID["IDC_INFO_TEXT"]
 IDC_INFO_TRAILBUG = ID["IDC_INFO_TRAILBUG"]
+IDC_INFO_NOSOUND = ID["IDC_INFO_NOSOUND"]
 
 # The texts as the program's string table holds them; the text table's own test checks them.
 TEXT = program.Texts(program.program_texts(SESSION, PROGRAM), ID["IDS_VERSION"])
@@ -152,6 +153,15 @@ class KastruTest(unittest.TestCase):
     def dialog(self):
         return self.session.wait_for_window(CAPTION, IDC_VERSION_TEXT)
 
+    def start_once_more(self):
+        """Starts the program while it runs, and waits for that start to end."""
+        second = self.session.start(self.program)
+        try:
+            self.assertEqual(second.wait(timeout=desktop.TIMEOUT), 0, "the second start did not end well")
+        except subprocess.TimeoutExpired:
+            os.killpg(second.pid, signal.SIGKILL)
+            self.fail("the second start did not end")
+
     def message_box(self, caption, button):
         return self.session.wait_for_window(caption, MESSAGE_TEXT, button)
 
@@ -208,6 +218,26 @@ class StartAndEnd(KastruTest):
         self.session.keys(dialog, "Return")
         self.assert_ends()
         self.assertEqual(self.settings_bytes(), content)
+
+    def test_a_second_start_leaves_the_focus_and_the_default_button_as_they_were(self):
+        # From OK by Tab, as in the Options tests: an INFO button is drawn with the default frame
+        # while it has the focus, and Enter still means OK.
+        for name, tabs, focus, framed in (
+            ("on OK", 0, IDOK, {IDOK}),
+            ("on an INFO button", 7, IDC_INFO_NOSOUND, {IDC_INFO_NOSOUND}),
+            ("on a check box", 8, IDC_OPT_NOSOUND, {IDOK}),
+        ):
+            with self.case(name):
+                dialog = self.open_dialog()
+                if tabs:
+                    self.session.keys(dialog, *["Tab"] * tabs)
+                before = desktop.Keyboard(focus, IDOK, frozenset(framed))
+                self.eventually("the keyboard before", lambda: self.session.keyboard(dialog), before)
+                self.start_once_more()
+                self.eventually("the keyboard after", lambda: self.session.keyboard(dialog), before)
+                # The dialog's own activation comes after the second start has ended.
+                time.sleep(0.5)
+                self.assertEqual(self.session.keyboard(dialog), before, "the keyboard a moment later")
 
 
 class Language(KastruTest):

@@ -5,10 +5,8 @@ button do."""
 
 import os
 import signal
-import subprocess
 import unittest
 
-import desktop
 import e2e_test
 import program
 from e2e_test import (
@@ -81,14 +79,6 @@ class WindowManager(e2e_test.KastruTest):
         self.session.run("xdotool", "windowminimize", "--sync", str(x_window))
         self.eventually("the dialog to be minimised", lambda: self.session.wm_state(x_window), "Iconic")
         return None
-
-    def start_once_more(self):
-        second = self.session.start(self.program)
-        try:
-            self.assertEqual(second.wait(timeout=desktop.TIMEOUT), 0, "the second start did not end well")
-        except subprocess.TimeoutExpired:
-            os.killpg(second.pid, signal.SIGKILL)
-            self.fail("the second start did not end")
 
     def test_a_second_start_brings_the_dialog_or_its_question_to_the_front(self):
         for name, ask, hide in (

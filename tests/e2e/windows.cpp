@@ -11,6 +11,10 @@
 //   windows --icon PROGRAM ID   prints icon ID of PROGRAM, as a window shows it in its title bar
 //   at this display's scale, in the form of a window manager's _NET_WM_ICON: its width, its height
 //   and its pixels row by row as 0xAARRGGBB, separated by ", "
+//   windows --focus HWND   prints where the keyboard is in dialog HWND of another process: the
+//   control that has the focus (0 for none of its controls), the dialog's default button by
+//   DM_GETDEFID (0 for none), and every button drawn with the default frame (BS_DEFPUSHBUTTON):
+//   focus <id> default <id> framed <id>...
 #include <windows.h>
 
 #include <cstdio>
@@ -97,6 +101,34 @@ int PrintIcon(const char *program, int id)
     return 0;
 }
 
+BOOL CALLBACK PrintFramed(HWND control, LPARAM)
+{
+    char className[64] = {};
+    ::GetClassNameA(control, className, sizeof className);
+    if (::lstrcmpiA(className, "Button") == 0 && (::GetWindowLongA(control, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
+        std::printf(" %d", ::GetDlgCtrlID(control));
+    return TRUE;
+}
+
+// GetFocus answers for the caller's input queue only, so the lister shares the dialog's a moment.
+int PrintFocus(HWND dialog)
+{
+    const DWORD thread = ::GetWindowThreadProcessId(dialog, nullptr);
+    if (!thread || !::AttachThreadInput(::GetCurrentThreadId(), thread, TRUE)) {
+        std::fprintf(stderr, "windows: cannot share the input of window %p: error %lu\n", static_cast<void *>(dialog),
+                     ::GetLastError());
+        return 1;
+    }
+    const HWND focus = ::GetFocus();
+    ::AttachThreadInput(::GetCurrentThreadId(), thread, FALSE);
+    const LRESULT defId = ::SendMessageA(dialog, DM_GETDEFID, 0, 0);
+    std::printf("focus %d default %d framed", focus && ::IsChild(dialog, focus) ? ::GetDlgCtrlID(focus) : 0,
+                HIWORD(defId) == DC_HASDEFID ? LOWORD(defId) : 0);
+    ::EnumChildWindows(dialog, PrintFramed, 0);
+    std::printf("\n");
+    return 0;
+}
+
 void PrintRect(HWND window)
 {
     RECT rect{};
@@ -146,6 +178,8 @@ int main(int argc, char **argv)
         return PrintTexts(argv[2]);
     if (argc == 4 && std::string(argv[1]) == "--icon")
         return PrintIcon(argv[2], std::atoi(argv[3]));
+    if (argc == 3 && std::string(argv[1]) == "--focus")
+        return PrintFocus(reinterpret_cast<HWND>(std::strtoul(argv[2], nullptr, 10)));
     if (argc > 1) {
         const HDESK desktop = ::OpenDesktopA(argv[1], 0, FALSE, DESKTOP_READOBJECTS | DESKTOP_ENUMERATE);
         if (!desktop || !::SetThreadDesktop(desktop)) {
