@@ -82,11 +82,17 @@ def make_zip(folder):
 
 
 def unpacked(folder):
-    """The package made and unpacked as a player on Linux does, with the usual umask."""
+    """The package made and unpacked as a player on Linux does, with the usual umask, in the
+    player's downloads: the one folder it unpacks into, named for the program and its version."""
     package = make_zip(folder / "dist")
-    target = folder / "Kastru"
-    subprocess.run(["sh", "-c", 'umask 022 && unzip -q "$0" -d "$1"', package, target], check=True)
-    return target
+    downloads = folder / "Downloads"
+    downloads.mkdir()
+    (downloads / "other.txt").write_text("a download of the player's\n")
+    subprocess.run(["sh", "-c", 'cd "$1" && umask 022 && unzip -q "$0"', package, downloads], check=True)
+    made = sorted(path.name for path in downloads.iterdir())
+    if made != sorted(["other.txt", package.stem]):
+        raise AssertionError(f"the zip unpacked into {made}, not one folder {package.stem}")
+    return downloads / package.stem
 
 
 class Wine:
@@ -180,6 +186,8 @@ class Package(unittest.TestCase):
 
     def test_unpacked_on_linux_each_file_is_an_ordinary_one_and_checks_out(self):
         folder = unpacked(self.folder)
+        self.assertRegex(folder.name, r"^Kastru-[0-9]+\.[0-9]+$")
+        self.assertEqual(stat.filemode(folder.stat().st_mode), "drwxr-xr-x")
         self.assertEqual({path.name for path in folder.iterdir()}, CONTENTS)
         for path in folder.iterdir():
             self.assertEqual(stat.filemode(path.stat().st_mode), "-rw-r--r--", path.name)

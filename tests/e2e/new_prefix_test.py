@@ -64,8 +64,9 @@ class PlayersPackage(e2e_test.KastruTest):
         made = subprocess.run(
             [ROOT / "scripts" / "make-zip", self.program, "0", folder], capture_output=True, text=True, check=True
         )
-        subprocess.run(["unzip", "-q", made.stdout.split(":", 1)[0], "-d", folder / "Kastru"], check=True)
-        unpacked = folder / "Kastru"
+        package = pathlib.Path(made.stdout.split(":", 1)[0])
+        subprocess.run(["unzip", "-q", package, "-d", folder / "Downloads"], check=True)
+        unpacked = folder / "Downloads" / package.stem
         command = linux_command(unpacked / "README.txt")
         self.assertEqual(linux_command(unpacked / "LIESMICH.txt"), command, "the texts give other commands")
 
