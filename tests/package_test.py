@@ -251,6 +251,18 @@ class Package(unittest.TestCase):
                 self.assertEqual(started.returncode, 0, started.stderr)
                 self.assertEqual(wine.calls()[-1], (str(prefix), str(folder / "Kastru.exe")))
 
+    def test_the_texts_command_for_a_larger_scale_sets_the_value_the_font_step_reads(self):
+        home = Home(self.folder)
+        folder = unpacked(self.folder)
+        commands = {text: re.findall(r"^  (wine reg add .*)$", text_of(folder / text), re.MULTILINE) for text in TEXTS}
+        self.assertEqual(len(commands["README.txt"]), 1)
+        for text in ("LIESMICH.txt", "LIESMICH-Linux.txt"):
+            self.assertEqual(commands[text], commands["README.txt"], f"{text} gives another command")
+        typed = run(["sh", "-c", commands["README.txt"][0]], folder, home.environment())
+        self.assertEqual(typed.returncode, 0, typed.stderr)
+        self.assertEqual([c for p, c in home.system.calls()],
+                         [f"reg add {DESKTOP_KEY} /v LogPixels /t REG_DWORD /d 168 /f"])
+
     def test_it_starts_at_once_where_no_wine_would_be_updated_or_the_player_asks(self):
         home = Home(self.folder)
         folder = unpacked(self.folder)
