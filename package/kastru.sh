@@ -8,6 +8,8 @@
 #   prefix's .update-timestamp): this Wine would first update the whole prefix to itself, which a
 #   game's own prefix (Lutris, Proton) should not undergo. It names the Wine that set the prefix up,
 #   when it finds it, and the command with it. KASTRU_ANY_WINE=1 starts it anyway.
+# - The prefix is a 64-bit one and the Wine runs 32-bit programs only: its server refuses such a
+#   prefix, so not even KASTRU_ANY_WINE=1 helps; it names the Wine that set the prefix up, if found.
 # - There is no X display: Wine draws its windows through X, also on a Wayland desktop (XWayland).
 # The font step: the dialog's font is "MS Sans Serif", a bitmap font that Wine brings, and some Wines
 # do not find their own fonts (Debian 12's Wine 8 among them): in a new prefix the font falls back to
