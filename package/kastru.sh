@@ -8,6 +8,8 @@
 #   prefix's .update-timestamp): this Wine would first update the whole prefix to itself, which a
 #   game's own prefix (Lutris, Proton) should not undergo. It names the Wine that set the prefix up,
 #   when it finds it, and the command with it. KASTRU_ANY_WINE=1 starts it anyway.
+# - The prefix is a 64-bit one and the Wine runs 32-bit programs only: its server refuses such a
+#   prefix, so not even KASTRU_ANY_WINE=1 helps; it names the Wine that set the prefix up, if found.
 # - There is no X display: Wine draws its windows through X, also on a Wayland desktop (XWayland).
 # The font step: the dialog's font is "MS Sans Serif", a bitmap font that Wine brings, and some Wines
 # do not find their own fonts (Debian 12's Wine 8 among them): in a new prefix the font falls back to
@@ -22,6 +24,9 @@
 # system whose widths round up: Liberation Sans (which Debian's Wine recommends), else DejaVu Sans
 # up to the scale where it too cuts that line. Each step prints the command that undoes it, for this
 # prefix and this Wine.
+# It speaks German where the locale for messages is German (LC_ALL, else LC_MESSAGES, else LANG, as
+# the C library takes them), English otherwise; the commands it prints are the same in both.
+# shellcheck disable=SC1111 # the German texts quote with „“
 set -eu
 
 WINE=${WINE:-wine}
@@ -30,6 +35,13 @@ WINEPREFIX=${WINEPREFIX:-$HOME/.wine}
 WINEDEBUG=${WINEDEBUG--all}
 export WINE WINEPREFIX WINEDEBUG
 
+case ${LC_ALL:-${LC_MESSAGES:-${LANG:-}}} in
+de*) german=1 ;;
+*) german= ;;
+esac
+
+# A message: its text as one line, for the terminal to wrap, then each further line as it stands (a
+# blank one, a command).
 say() {
     printf 'kastru.sh: %s\n' "$1" >&2
     shift
@@ -89,6 +101,20 @@ command_with() {
     fi
 }
 
+# Whether a Wine that is here runs 32-bit programs only: no wine64 beside its wine (as Debian's,
+# Lutris's and Proton's have where they run 64-bit ones), and its wine not itself a 64-bit program
+# (as a build for the new WoW64 is).
+runs_32_bit_only() {
+    wine=$(command -v "$1" 2>/dev/null) || return 1
+    for bin in "$wine" "$(readlink -f "$wine")"; do
+        folder=$(dirname "$bin")
+        if [ -x "$folder/wine64" ] || [ -x "$folder/../lib/wine/wine64" ] ||
+            [ "$(head -c 5 "$bin" | od -An -c | tr -d ' ')" = '177ELF002' ]; then
+            return 1
+        fi
+    done
+}
+
 # The first of these Wines whose wine.inf has the time the prefix records.
 set_up_by() {
     while IFS= read -r wine; do
@@ -100,6 +126,58 @@ set_up_by() {
     done
 }
 
+# A 32-bit Wine's server refuses a 64-bit prefix outright, updated or not: there only another Wine
+# can start Kastru, and KASTRU_ANY_WINE=1 would not help.
+wrong_bits() {
+    [ -f "$WINEPREFIX/system.reg" ] && grep -q '^#arch=win64' "$WINEPREFIX/system.reg" && runs_32_bit_only "$WINE"
+}
+
+say_wrong_bits() {
+    if [ -n "$german" ]; then
+        say "Das Wine-Präfix $WINEPREFIX ist ein 64-Bit-Präfix, und das Wine $WINE führt nur 32-Bit-Programme aus: Es kann Kastru dort weder starten noch das Präfix aktualisieren, daher hilft auch KASTRU_ANY_WINE=1 nicht. Starten Sie Kastru mit einem Wine, das auch 64-Bit-Programme ausführt: mit dem Wine, mit dem das Spiel dieses Präfixes läuft (WINE=.../bin/wine), oder unter Debian mit dem Wine des Systems, sobald neben wine32 auch das Paket wine64 installiert ist. Spiele, die in diesem Präfix liefen, brauchen ebenfalls ein solches Wine."
+    else
+        say "the Wine prefix $WINEPREFIX is a 64-bit one, and the Wine $WINE runs 32-bit programs only: it can neither start Kastru there nor update the prefix, so KASTRU_ANY_WINE=1 does not help either. Start Kastru with a Wine that runs 64-bit programs as well: the Wine the prefix's game runs with (WINE=.../bin/wine), or on Debian the system's Wine once the package wine64 is installed beside wine32. Games that ran in this prefix need such a Wine too."
+    fi
+}
+
+# The Wine that set the prefix up is gone, as after a system upgrade replaced it: this one is the
+# way on.
+say_gone() {
+    command="  KASTRU_ANY_WINE=1 $(command_with "$WINE")"
+    if [ -n "$german" ]; then
+        case $stamp in
+        *[!0-9]* | '') made="einer anderen Wine-Version" ;;
+        *) made="einer Wine-Version vom $(date -u -d "@$stamp" +%d.%m.%Y 2>/dev/null || printf 'einem anderen Tag')" ;;
+        esac
+        say "Das Wine-Präfix $WINEPREFIX wurde von $made eingerichtet, die es hier nicht mehr gibt (ein Upgrade des Systems ersetzt dessen Wine; ein Lutris-Runner oder Proton wurde vielleicht erneuert oder entfernt). Wird Kastru mit $WINE gestartet, bringt dieses Wine zuerst das ganze Präfix auf seinen Stand, wie es jedes Programm unter diesem Wine täte. Gehört das Präfix zu einem Spiel, starten Sie Kastru mit dem Wine, mit dem das Spiel jetzt läuft (WINE=.../bin/wine); sonst lassen Sie $WINE das Präfix aktualisieren:" "" "$command"
+    else
+        case $stamp in
+        *[!0-9]* | '') made="another Wine build" ;;
+        *) made="a Wine build of $(date -u -d "@$stamp" +%Y-%m-%d 2>/dev/null || printf 'another date')" ;;
+        esac
+        say "the Wine prefix $WINEPREFIX was set up by $made, which is not here any more (a system upgrade replaces the system's Wine; a Lutris runner or Proton may have been updated or removed). Starting Kastru with $WINE updates the whole prefix to that Wine first, as any program of this Wine would. Where the prefix belongs to a game, start Kastru with the Wine the game runs with now (WINE=.../bin/wine); otherwise let $WINE update it:" "" "$command"
+    fi
+}
+
+# Another Wine that is here set the prefix up; letting this one update it is offered only where this
+# one can run there ($1 empty where it cannot).
+say_set_up_by_owner() {
+    command="  $(command_with "$owner")"
+    if [ -n "$german" ] && [ -n "$1" ]; then
+        say "Das Wine-Präfix $WINEPREFIX wurde von einer anderen Wine-Version eingerichtet als $WINE. Dieses brächte vor dem Start von Kastru das ganze Präfix auf seinen eigenen Stand, und das Spiel des Präfixes liefe danach vielleicht nicht mehr wie zuvor. Eingerichtet hat es $owner. Starten Sie Kastru mit diesem Wine:" \
+            "" "$command" "" "Oder lassen Sie $WINE das Präfix aktualisieren: Setzen Sie KASTRU_ANY_WINE=1 vor den Befehl."
+    elif [ -n "$german" ]; then
+        say "Das Wine-Präfix $WINEPREFIX wurde von einer anderen Wine-Version eingerichtet als $WINE, einer, die auch 64-Bit-Programme ausführt; $WINE führt nur 32-Bit-Programme aus und kann Kastru dort nicht starten. Eingerichtet hat es $owner. Starten Sie Kastru mit diesem Wine:" \
+            "" "$command"
+    elif [ -n "$1" ]; then
+        say "the Wine prefix $WINEPREFIX was set up by another Wine build than $WINE. That one would now update the whole prefix to its own build before Kastru starts, and a game's own prefix may then no longer run as before. It was set up by $owner. Start Kastru with that Wine:" \
+            "" "$command" "" "Or let $WINE update the prefix: put KASTRU_ANY_WINE=1 in front of the command."
+    else
+        say "the Wine prefix $WINEPREFIX was set up by another Wine build than $WINE, one that runs 64-bit programs too; $WINE runs 32-bit programs only and cannot start Kastru there. It was set up by $owner. Start Kastru with that Wine:" \
+            "" "$command"
+    fi
+}
+
 check_prefix() {
     # A prefix Wine has not set up yet it sets up with itself; one marked "disable" it never updates.
     # Wine ends the time with CR LF, Proton with nothing.
@@ -109,35 +187,33 @@ check_prefix() {
     elif [ ! -f "$WINEPREFIX/system.reg" ]; then
         return 0
     fi
+    if wrong_bits; then
+        owner=$(other_wines | set_up_by "$stamp")
+        if [ -n "$owner" ]; then
+            say_set_up_by_owner ""
+        else
+            say_wrong_bits
+        fi
+        exit 1
+    fi
     case $stamp in disable*) return 0 ;; esac
     [ -n "${KASTRU_ANY_WINE:-}" ] && return 0
     if ! own=$(data_folder "$WINE"); then
-        say "cannot find the wine.inf of the Wine $WINE, so cannot tell whether it set up the" \
-            "prefix $WINEPREFIX. Start it anyway with KASTRU_ANY_WINE=1 (that Wine then updates the" \
-            "prefix to its own build if another set it up)."
+        if [ -n "$german" ]; then
+            say "Die Datei wine.inf des Wine $WINE ist nicht zu finden, daher lässt sich nicht feststellen, ob dieses Wine das Wine-Präfix $WINEPREFIX eingerichtet hat. Mit KASTRU_ANY_WINE=1 startet Kastru trotzdem (hat ein anderes Wine das Präfix eingerichtet, bringt dieses Wine es dann auf seinen eigenen Stand)."
+        else
+            say "cannot find the wine.inf of the Wine $WINE, so cannot tell whether it set up the prefix $WINEPREFIX. Start it anyway with KASTRU_ANY_WINE=1 (that Wine then updates the prefix to its own build if another set it up)."
+        fi
         exit 1
     fi
     [ "$stamp" = "$(stat -c %Y "$own/wine.inf")" ] && return 0
 
     owner=$(other_wines | set_up_by "$stamp")
-    if [ -z "$owner" ]; then
-        # The Wine that set it up is gone, as after a system upgrade replaced it: this one is the way on.
-        case $stamp in
-        *[!0-9]* | '') made="another Wine build" ;;
-        *) made="a Wine build of $(date -u -d "@$stamp" +%Y-%m-%d 2>/dev/null || printf 'another date')" ;;
-        esac
-        say "the Wine prefix $WINEPREFIX was set up by $made, which is not here any more (a system" \
-            "upgrade replaces the system's Wine; a Lutris runner or Proton may have been updated or removed)." \
-            "Starting Kastru with $WINE updates the whole prefix to that Wine first, as any program of this" \
-            "Wine would. Where the prefix belongs to a game, start Kastru with the Wine the game runs with now" \
-            "(WINE=.../bin/wine); otherwise let $WINE update it:" "" "  KASTRU_ANY_WINE=1 $(command_with "$WINE")"
-        exit 1
+    if [ -n "$owner" ]; then
+        say_set_up_by_owner yes
+    else
+        say_gone
     fi
-    say "the Wine prefix $WINEPREFIX was set up by another Wine build than $WINE." \
-        "That one would now update the whole prefix to its own build before Kastru starts, and a" \
-        "game's own prefix may then no longer run as before." "It was set up by $owner. Start Kastru with" \
-        "that Wine:" "" "  $(command_with "$owner")" "" \
-        "Or let $WINE update the prefix: put KASTRU_ANY_WINE=1 in front of the command."
     exit 1
 }
 
@@ -189,10 +265,21 @@ face_file() {
 }
 
 # The prefix's name of a file of this Wine's fonts: Z:\... where drive Z: is the root, as in a new
-# prefix. Nothing where the file is missing.
+# prefix. Nothing where the file is missing; a Wine that does not run in this prefix at all stops
+# this, with its own message, since then the Wine is at fault and not the font.
 wine_font() {
     font=$(data_folder "$WINE" || true)/fonts/$1
-    [ -f "$font" ] && "$WINE" winepath -w "$font" </dev/null
+    [ -f "$font" ] || return 1
+    "$WINE" winepath -w "$font" </dev/null || return 2
+}
+
+wine_failed() {
+    if [ -n "$german" ]; then
+        say "Das Wine $WINE ließ sich im Wine-Präfix $WINEPREFIX nicht ausführen (seine Meldung steht, falls es eine gab, darüber); mit ihm kann Kastru dort nicht starten."
+    else
+        say "the Wine $WINE did not run in the Wine prefix $WINEPREFIX (its message, where it gave one, is above), so Kastru cannot start there with it."
+    fi
+    exit 1
 }
 
 bitmap_font_step() {
@@ -203,17 +290,29 @@ bitmap_font_step() {
     elif finds_own_font; then
         return 0
     fi
-    if ! path=$(wine_font sserife.fon); then
-        say "no $(data_folder "$WINE" || true)/fonts/sserife.fon, so the dialog's texts may be cut; on" \
-            "Debian it comes with the package fonts-wine."
+    found=0
+    path=$(wine_font sserife.fon) || found=$?
+    if [ $found -eq 2 ]; then
+        wine_failed
+    elif [ $found -ne 0 ]; then
+        font="$(data_folder "$WINE" || true)/fonts/sserife.fon"
+        if [ -n "$german" ]; then
+            say "$font fehlt, daher werden die Texte des Dialogs vielleicht abgeschnitten; unter Debian bringt das Paket fonts-wine diese Schrift mit."
+        else
+            say "no $font, so the dialog's texts may be cut; on Debian it comes with the package fonts-wine."
+        fi
         return 0
     fi
     "$WINE" reg add "$fonts_key" /v "$bitmap_value" /d "$path" /f </dev/null >/dev/null
-    if [ -n "$current" ]; then
+    undo="  $(wine_command reg delete "$fonts_key" /v "$bitmap_value" /f)"
+    if [ -n "$current" ] && [ -n "$german" ]; then
+        say "Wine-Präfix $WINEPREFIX: „MS Sans Serif“ verwies auf $current, das es nicht mehr gibt; jetzt auf $path."
+    elif [ -n "$current" ]; then
         say "Wine prefix $WINEPREFIX: \"MS Sans Serif\" pointed at $current, which is gone; now at $path."
+    elif [ -n "$german" ]; then
+        say "Wine-Präfix $WINEPREFIX: „MS Sans Serif“ ist jetzt die Schrift von Wine selbst, $path (Registrierungswert „$bitmap_value“). Rückgängig machen lässt sich das mit:" "$undo"
     else
-        say "Wine prefix $WINEPREFIX: \"MS Sans Serif\" is now Wine's own $path (registry value" \
-            "\"$bitmap_value\"). Undo it with" "  $(wine_command reg delete "$fonts_key" /v "$bitmap_value" /f)"
+        say "Wine prefix $WINEPREFIX: \"MS Sans Serif\" is now Wine's own $path (registry value \"$bitmap_value\"). Undo it with:" "$undo"
     fi
 }
 
@@ -231,8 +330,12 @@ large_font_step() {
     fi
     "$WINE" reg add "$fonts_key" /v 'MS Sans Serif' /d "$3" /f </dev/null >/dev/null
     "$WINE" reg add "$substitutes_key" /v 'MS Sans Serif' /d "$2" /f </dev/null >/dev/null
-    say "Wine prefix $WINEPREFIX, at $1 DPI: \"MS Sans Serif\" is now $2 $3, which grows with" \
-        "the scale. Undo it with" ${undo_bitmap:+"$undo_bitmap"} \
+    if [ -n "$german" ]; then
+        said="Wine-Präfix $WINEPREFIX, bei $1 DPI: „MS Sans Serif“ ist jetzt die Schrift $2 ($3), die mit der Skalierung mitwächst. Rückgängig machen lässt sich das mit:"
+    else
+        said="Wine prefix $WINEPREFIX, at $1 DPI: \"MS Sans Serif\" is now $2 $3, which grows with the scale. Undo it with:"
+    fi
+    say "$said" ${undo_bitmap:+"$undo_bitmap"} \
         "  $(wine_command reg add "$fonts_key" /v 'MS Sans Serif' /d "${current:-sserife.fon}" /f) &&" \
         "  $(wine_command reg delete "$substitutes_key" /v 'MS Sans Serif' /f)"
 }
@@ -240,7 +343,10 @@ large_font_step() {
 font_step() {
     dpi=$(display_dpi)
     if [ "$dpi" -ge 180 ]; then
-        path=$(wine_font tahoma.ttf) || return 0
+        found=0
+        path=$(wine_font tahoma.ttf) || found=$?
+        [ $found -ne 2 ] || wine_failed
+        [ $found -eq 0 ] || return 0
         large_font_step "$dpi" Tahoma "$path"
     elif [ "$dpi" -ge 168 ] && path=$(face_file 'Liberation Sans'); then
         large_font_step "$dpi" 'Liberation Sans' "$path"
@@ -260,12 +366,12 @@ fi
 
 program=${argument:-$(cd "$(dirname "$0")" && pwd)/Kastru.exe}
 if [ -z "${DISPLAY:-}" ]; then
-    if [ -n "${WAYLAND_DISPLAY:-}" ]; then
-        say "Kastru needs an X display, and this session has Wayland only (WAYLAND_DISPLAY is set," \
-            "DISPLAY is not): Wine draws its windows through X. XWayland gives a Wayland desktop an X" \
-            "display: GNOME and KDE Plasma start it by themselves and set DISPLAY for the programs of the" \
-            "session; in sway it is 'xwayland enable' in the configuration. Then start this again from a" \
-            "terminal of that session."
+    if [ -n "${WAYLAND_DISPLAY:-}" ] && [ -n "$german" ]; then
+        say "Kastru braucht ein X-Display, und diese Sitzung hat nur Wayland (WAYLAND_DISPLAY ist gesetzt, DISPLAY nicht): Wine zeichnet seine Fenster über X. XWayland gibt einem Wayland-Desktop ein X-Display: GNOME und KDE Plasma starten es selbst und setzen DISPLAY für die Programme der Sitzung; in sway steht dafür „xwayland enable“ in der Konfiguration. Starten Sie dies dann erneut in einem Terminal dieser Sitzung."
+    elif [ -n "${WAYLAND_DISPLAY:-}" ]; then
+        say "Kastru needs an X display, and this session has Wayland only (WAYLAND_DISPLAY is set, DISPLAY is not): Wine draws its windows through X. XWayland gives a Wayland desktop an X display: GNOME and KDE Plasma start it by themselves and set DISPLAY for the programs of the session; in sway it is 'xwayland enable' in the configuration. Then start this again from a terminal of that session."
+    elif [ -n "$german" ]; then
+        say "kein Display: Kastru ist ein Fensterprogramm und braucht eine Desktop-Sitzung (DISPLAY ist nicht gesetzt)."
     else
         say "no display: Kastru is a window program and needs a desktop session (DISPLAY is not set)."
     fi
@@ -273,5 +379,9 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 check_prefix
 font_step
-say "Settings file: $WINEPREFIX/drive_c/dxerror.ini"
+if [ -n "$german" ]; then
+    say "Einstellungsdatei: $WINEPREFIX/drive_c/dxerror.ini"
+else
+    say "Settings file: $WINEPREFIX/drive_c/dxerror.ini"
+fi
 exec "$WINE" "$program"

@@ -40,13 +40,18 @@ def text_of(path):
 # Wine writes the time of its wine.inf into a prefix it sets up, as the prefix's .update-timestamp.
 LUTRIS_TIME, PROTON_TIME = 1700000000, 1690000000
 
-# A Wine build: notes how it was called, answers the font step's questions as Wine does: a
+# A Wine build: notes how it was called (and, where its folder holds "broken", fails each call as a
+# Wine does that cannot run in the prefix), answers the font step's questions as Wine does: a
 # registry value from the prefix's file "values" (key TAB name TAB data), where it has one; the font trace
 # names an "MS Sans Serif" of its own where the Wine's folder holds "finds-own-font", and the faces of
 # the system that its file "faces" holds, as Wine traces them.
 STAND_IN_WINE = r"""#!/bin/sh
 here=$(dirname "$0")
 printf '%s\t%s\n' "$WINEPREFIX" "$*" >>"$here/calls"
+if [ -f "$here/broken" ]; then
+    echo "wine: '$WINEPREFIX' is a 64-bit installation, it cannot be used with a 32-bit wineserver." >&2
+    exit 1
+fi
 case "$1 $2" in
 "reg query")
     case ${WINEDEBUG:-} in *+font*)
@@ -77,17 +82,24 @@ def make_zip(folder):
 
 
 def unpacked(folder):
-    """The package made and unpacked as a player on Linux does, with the usual umask."""
+    """The package made and unpacked as a player on Linux does, with the usual umask, in the
+    player's downloads: the one folder it unpacks into, named for the program and its version."""
     package = make_zip(folder / "dist")
-    target = folder / "Kastru"
-    subprocess.run(["sh", "-c", 'umask 022 && unzip -q "$0" -d "$1"', package, target], check=True)
-    return target
+    downloads = folder / "Downloads"
+    downloads.mkdir()
+    (downloads / "other.txt").write_text("a download of the player's\n")
+    subprocess.run(["sh", "-c", 'cd "$1" && umask 022 && unzip -q "$0"', package, downloads], check=True)
+    made = sorted(path.name for path in downloads.iterdir())
+    if made != sorted(["other.txt", package.stem]):
+        raise AssertionError(f"the zip unpacked into {made}, not one folder {package.stem}")
+    return downloads / package.stem
 
 
 class Wine:
-    """A stand-in Wine build at bin/wine under base, its data (wine.inf, the font) in share/wine."""
+    """A stand-in Wine build at bin/wine under base, its data (wine.inf, the font) in share/wine; one
+    that runs 64-bit programs has a wine64 beside its wine, as Lutris's runners and Proton have."""
 
-    def __init__(self, base, time):
+    def __init__(self, base, time, bits=64):
         self.path = base / "bin" / "wine"
         data = base / "share" / "wine"
         (data / "fonts").mkdir(parents=True)
@@ -98,6 +110,9 @@ class Wine:
         self.path.parent.mkdir(parents=True)
         self.path.write_text(STAND_IN_WINE)
         self.path.chmod(0o755)
+        if bits == 64:
+            (self.path.parent / "wine64").write_text(STAND_IN_WINE)
+            (self.path.parent / "wine64").chmod(0o755)
 
     def font(self, name):
         """The prefix's name of a font file of this Wine."""
@@ -121,12 +136,14 @@ def game_prefix(folder, time, line_end=""):
 
 class Home:
     """A player's home with a game in Lutris (its runner RUNNER) and one in Steam (Proton 8.0,
-    the game's number 4711), each in a prefix its own Wine set up."""
+    the game's number 4711), each in a prefix its own Wine set up, on a system whose wine, first on
+    the PATH, runs 32-bit programs only (Debian's wine32 without wine64)."""
 
     RUNNER, GAME, VERSION, ID = "lutris-GE-Proton8-26-x86_64", "wavrel-game", "8.0", "4711"
 
     def __init__(self, folder):
         self.path = folder / "home"
+        self.system = Wine(folder / "system", 1740000000, bits=32)
         self.lutris = Wine(self.path / ".local/share/lutris/runners/wine" / self.RUNNER, LUTRIS_TIME)
         self.lutris_prefix = game_prefix(self.path / "Games" / self.GAME, LUTRIS_TIME, "\r\n")
         steamapps = self.path / ".steam/steam/steamapps"
@@ -139,8 +156,11 @@ class Home:
         (compatdata / "config_info").write_text(f"8.0-105\n{proton_files}/share/fonts/\n{proton_files}/lib/\n")
 
     def environment(self, **variables):
-        environment = {k: v for k, v in os.environ.items() if k not in ("WINE", "WINEPREFIX", "XDG_DATA_HOME")}
-        environment.update(HOME=str(self.path), DISPLAY=":0")
+        """The player's environment, in English unless the variables name another locale."""
+        environment = {k: v for k, v in os.environ.items()
+                       if k not in ("WINE", "WINEPREFIX", "XDG_DATA_HOME", "LANGUAGE") and not k.startswith("LC_")}
+        environment.update(HOME=str(self.path), DISPLAY=":0", LANG="C.UTF-8",
+                           PATH=f"{self.system.path.parent}:{os.environ['PATH']}")
         environment.pop("WAYLAND_DISPLAY", None)
         environment.update(variables)
         return {k: v for k, v in environment.items() if v is not None}
@@ -148,6 +168,12 @@ class Home:
 
 def run(command, folder, environment):
     return subprocess.run(command, cwd=folder, env=environment, capture_output=True, text=True, timeout=60)
+
+
+def prose_and_commands(said):
+    """The lines of what kastru.sh said that are text, and those that are commands (indented)."""
+    lines = [line for line in said.splitlines() if line]
+    return [line for line in lines if not line.startswith("  ")], [line for line in lines if line.startswith("  ")]
 
 
 def files_of(folder):
@@ -160,6 +186,8 @@ class Package(unittest.TestCase):
 
     def test_unpacked_on_linux_each_file_is_an_ordinary_one_and_checks_out(self):
         folder = unpacked(self.folder)
+        self.assertRegex(folder.name, r"^Kastru-[0-9]+\.[0-9]+$")
+        self.assertEqual(stat.filemode(folder.stat().st_mode), "drwxr-xr-x")
         self.assertEqual({path.name for path in folder.iterdir()}, CONTENTS)
         for path in folder.iterdir():
             self.assertEqual(stat.filemode(path.stat().st_mode), "-rw-r--r--", path.name)
@@ -180,21 +208,23 @@ class Package(unittest.TestCase):
     def test_another_wines_game_prefix_stops_it_and_names_the_command_with_that_wine(self):
         home = Home(self.folder)
         folder = unpacked(self.folder)
-        for name, prefix, owner, given in (
-            ("a Lutris prefix, the system's wine", home.lutris_prefix, home.lutris, None),
-            ("a Proton prefix, the system's wine", home.proton_prefix, home.proton, None),
-            ("a Proton prefix, Lutris's wine", home.proton_prefix, home.proton, home.lutris),
+        # The system's wine runs 32-bit programs only, and so cannot run in these 64-bit prefixes even
+        # after an update; Lutris's can.
+        for name, prefix, owner, given, updatable in (
+            ("a Lutris prefix, the system's wine", home.lutris_prefix, home.lutris, None, False),
+            ("a Proton prefix, the system's wine", home.proton_prefix, home.proton, None, False),
+            ("a Proton prefix, Lutris's wine", home.proton_prefix, home.proton, home.lutris, True),
         ):
             with self.subTest(name):
-                before, calls = files_of(prefix), given.calls() if given else []
+                before, calls = files_of(prefix), (given or home.system).calls()
                 wine = str(given.path) if given else None
                 stopped = run(["sh", "kastru.sh"], folder, home.environment(WINEPREFIX=str(prefix), WINE=wine))
                 self.assertEqual(stopped.returncode, 1, stopped.stderr)
                 self.assertIn("set up by another Wine build", stopped.stderr)
                 self.assertIn(f"It was set up by {owner.path}.", stopped.stderr)
+                self.assertEqual("KASTRU_ANY_WINE=1 in front" in stopped.stderr, updatable, stopped.stderr)
                 self.assertEqual(files_of(prefix), before, "the prefix changed")
-                if given:
-                    self.assertEqual(given.calls(), calls, "the given Wine ran")
+                self.assertEqual((given or home.system).calls(), calls, "the given Wine ran")
 
                 command = re.search(r"^  (WINEPREFIX=.*)$", stopped.stderr, re.MULTILINE).group(1)
                 started = run(["sh", "-c", command], folder, home.environment())
@@ -220,6 +250,18 @@ class Package(unittest.TestCase):
                 started = run(["sh", "-c", command], folder, home.environment())
                 self.assertEqual(started.returncode, 0, started.stderr)
                 self.assertEqual(wine.calls()[-1], (str(prefix), str(folder / "Kastru.exe")))
+
+    def test_the_texts_command_for_a_larger_scale_sets_the_value_the_font_step_reads(self):
+        home = Home(self.folder)
+        folder = unpacked(self.folder)
+        commands = {text: re.findall(r"^  (wine reg add .*)$", text_of(folder / text), re.MULTILINE) for text in TEXTS}
+        self.assertEqual(len(commands["README.txt"]), 1)
+        for text in ("LIESMICH.txt", "LIESMICH-Linux.txt"):
+            self.assertEqual(commands[text], commands["README.txt"], f"{text} gives another command")
+        typed = run(["sh", "-c", commands["README.txt"][0]], folder, home.environment())
+        self.assertEqual(typed.returncode, 0, typed.stderr)
+        self.assertEqual([c for p, c in home.system.calls()],
+                         [f"reg add {DESKTOP_KEY} /v LogPixels /t REG_DWORD /d 168 /f"])
 
     def test_it_starts_at_once_where_no_wine_would_be_updated_or_the_player_asks(self):
         home = Home(self.folder)
@@ -256,6 +298,36 @@ class Package(unittest.TestCase):
         started = run(["sh", "-c", command], folder, home.environment())
         self.assertEqual(started.returncode, 0, started.stderr)
         self.assertEqual(system.calls()[-1], (str(prefix), str(folder / "Kastru.exe")))
+
+    def test_where_the_wine_cannot_run_in_the_prefix_it_says_so_and_blames_neither_the_font_nor_the_player(self):
+        home = Home(self.folder)
+        folder = unpacked(self.folder)
+        # Debian 12's 64-bit Wine made the prefix; the upgrade left a Wine that runs 32-bit programs only.
+        upgraded = game_prefix(self.folder / "dot-wine", 1676758571, "\r\n")
+        only_32_bit = home.system
+        broken = Wine(self.folder / "broken", 1740000000)
+        (broken.path.parent / "broken").touch()
+        own = game_prefix(self.folder / "own", 1740000000, "\r\n")
+        (own / "system.reg").write_text("WINE REGISTRY Version 2\n\n#arch=win32\n")
+        for name, prefix, wine, command, extra, said in (
+            ("a 64-bit prefix, a 32-bit Wine", upgraded, only_32_bit, ["sh", "kastru.sh"], {}, "32-bit programs only"),
+            ("the same with KASTRU_ANY_WINE=1", upgraded, only_32_bit, ["sh", "kastru.sh"], {"KASTRU_ANY_WINE": "1"},
+             "32-bit programs only"),
+            ("the same, the font step alone", upgraded, only_32_bit, ["sh", "kastru.sh", "--font-step"], {},
+             "32-bit programs only"),
+            ("a Wine that fails in its own prefix", own, broken, ["sh", "kastru.sh"], {}, "did not run in the Wine prefix"),
+        ):
+            with self.subTest(name):
+                before, calls = files_of(prefix), len(wine.calls())
+                stopped = run(command, folder, home.environment(WINEPREFIX=str(prefix), WINE=str(wine.path), **extra))
+                self.assertEqual(stopped.returncode, 1, stopped.stderr)
+                self.assertIn(said, stopped.stderr)
+                for words in ("sserife.fon", "fonts-wine", "KASTRU_ANY_WINE=1 WINEPREFIX="):
+                    self.assertNotIn(words, stopped.stderr)
+                self.assertEqual(files_of(prefix), before, "the prefix changed")
+                self.assertNotIn(str(folder / "Kastru.exe"), [c for p, c in wine.calls()[calls:]], "Kastru was started")
+                if wine is only_32_bit:
+                    self.assertEqual(wine.calls()[calls:], [], "the 32-bit Wine ran")
 
     def test_the_font_step_is_taken_where_wine_needs_it_and_its_printed_undo_works_as_printed(self):
         home = Home(self.folder)
@@ -327,7 +399,7 @@ class Package(unittest.TestCase):
                     self.assertEqual(done.stderr, "")
                     continue
                 self.assertIn(said, done.stderr)
-                undo = re.search(r"Undo it with\n((?:  .*\n)+)", done.stderr)
+                undo = re.search(r"Undo it with:\n((?:  .*\n)+)", done.stderr)
                 self.assertEqual(undo is not None, undone is not None, done.stderr)
                 if undone:
                     calls = len(wine.calls())
@@ -351,6 +423,56 @@ class Package(unittest.TestCase):
                 for words in said:
                     self.assertIn(words, stopped.stderr)
                 self.assertEqual(home.lutris.calls(), [])
+
+
+    def test_it_speaks_german_where_the_locale_for_messages_is_german(self):
+        home = Home(self.folder)
+        folder = unpacked(self.folder)
+        for locale, german in (
+            ({"LANG": "de_DE.UTF-8"}, True),
+            ({"LANG": "C.UTF-8", "LC_MESSAGES": "de_AT.UTF-8"}, True),
+            ({"LANG": "de_DE.UTF-8", "LC_MESSAGES": "en_GB.UTF-8"}, False),
+            ({"LANG": "de_DE.UTF-8", "LC_ALL": "C"}, False),
+            ({"LANG": "en_US.UTF-8"}, False),
+            ({"LANG": None}, False),
+        ):
+            with self.subTest(str(locale)):
+                stopped = run(["sh", "kastru.sh"], folder, home.environment(DISPLAY=None, **locale))
+                self.assertEqual(stopped.returncode, 1)
+                self.assertIn("kastru.sh: kein Display:" if german else "kastru.sh: no display:", stopped.stderr)
+
+    def test_each_message_reads_whole_and_gives_the_same_commands_in_german_as_in_english(self):
+        home = Home(self.folder)
+        folder = unpacked(self.folder)
+        upgraded = game_prefix(self.folder / "dot-wine", 1676758571, "\r\n")
+        system_64 = Wine(self.folder / "usr", 1740000000)
+        fonts = game_prefix(self.folder / "fonts", LUTRIS_TIME, "\r\n")
+        at_192 = game_prefix(self.folder / "at-192", LUTRIS_TIME, "\r\n")
+        (at_192 / "values").write_text(f"{DESKTOP_KEY}\tLogPixels\t0xc0\n"
+                                       f"{FONTS_KEY}\t{BITMAP_VALUE}\t{home.lutris.font('sserife.fon')}\n")
+        start, step = ["sh", "kastru.sh"], ["sh", "kastru.sh", "--font-step"]
+        for name, command, variables in (
+            ("another Wine's prefix", start, {"WINEPREFIX": home.proton_prefix, "WINE": home.lutris.path}),
+            ("another Wine's prefix, a 32-bit Wine", start, {"WINEPREFIX": home.lutris_prefix}),
+            ("a prefix whose Wine is gone", start, {"WINEPREFIX": upgraded, "WINE": system_64.path}),
+            ("a 64-bit prefix, a 32-bit Wine", start, {"WINEPREFIX": upgraded}),
+            ("the font step", step, {"WINEPREFIX": fonts, "WINE": home.lutris.path}),
+            ("the font step at 192 DPI", step, {"WINEPREFIX": at_192, "WINE": home.lutris.path}),
+            ("Wayland only", start, {"DISPLAY": None, "WAYLAND_DISPLAY": "wayland-0"}),
+            ("no display", start, {"DISPLAY": None}),
+        ):
+            variables = {k: None if v is None else str(v) for k, v in variables.items()}
+            with self.subTest(name):
+                said = {}
+                for locale in ("C.UTF-8", "de_DE.UTF-8"):
+                    done = run(command, folder, home.environment(LANG=locale, **variables))
+                    said[locale] = prose_and_commands(done.stderr)
+                    self.assertTrue(said[locale][0], done.stderr)
+                    for line in said[locale][0]:
+                        self.assertRegex(line, r"[.:]$", "a line that breaks off")
+                (english, english_commands), (german, german_commands) = said["C.UTF-8"], said["de_DE.UTF-8"]
+                self.assertEqual(german_commands, english_commands)
+                self.assertFalse(set(german) & set(english), "a line left in English")
 
 
 if __name__ == "__main__":

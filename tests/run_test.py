@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """scripts/run on a desktop that has only Wayland, on a machine without the tests' packages: it
 installs nothing, builds the program without the tests (which need googletest), and says plainly
-that it needs an X display, and how XWayland gives one, instead of ending without a word.
+that it needs an X display, and how XWayland gives one, instead of ending without a word. And the
+command that scripts/deps prints for a user who is not root installs what root's own path installs.
 
     run_test.py FOLDER
 
@@ -10,6 +11,7 @@ the program is built in FOLDER, which is emptied first."""
 
 import os
 import pathlib
+import re
 import shutil
 import subprocess
 import sys
@@ -24,6 +26,52 @@ for word in "$@"; do package=$word; done
 [ "$package" = googletest ] && exit 1
 exec /usr/bin/dpkg-query "$@"
 """
+
+
+# Stand-ins for a machine where every package is missing and i386 is not yet an architecture: each
+# change to the system is noted in the file KASTRU_CALLS instead of made, and sudo just runs the
+# command, so that root's path and the printed command can be compared call by call.
+INSTALL_STAND_INS = {
+    "id": '[ "$1" = -u ] && exec echo "$KASTRU_UID"; exec /usr/bin/id "$@"',
+    "dpkg-query": "exit 1",
+    "dpkg": '[ "$1" = --print-foreign-architectures ] && exit 0; echo "dpkg $*" >>"$KASTRU_CALLS"',
+    "apt-get": 'echo "apt-get $*" >>"$KASTRU_CALLS"',
+    "sudo": 'exec "$@"',
+}
+
+
+def install(purpose, uid, folder):
+    """kastru_install_deps PURPOSE as the user UID on the stand-in machine: what it printed, and
+    the calls that changed the system."""
+    calls = folder / f"calls-{purpose}-{uid}"
+    environment = dict(os.environ, PATH=f"{folder}:{os.environ['PATH']}", KASTRU_UID=str(uid), KASTRU_CALLS=str(calls))
+    done = subprocess.run(["bash", "-c", 'source "$0" && kastru_install_deps "$1"', ROOT / "scripts" / "deps", purpose],
+                          env=environment, capture_output=True, text=True, timeout=60)
+    return done, calls.read_text().splitlines() if calls.exists() else []
+
+
+class InstallCommand(unittest.TestCase):
+    def test_the_command_printed_for_a_user_installs_what_root_installs(self):
+        folder = FOLDER / "install"
+        shutil.rmtree(folder, ignore_errors=True)
+        folder.mkdir(parents=True)
+        for name, body in INSTALL_STAND_INS.items():
+            (folder / name).write_text(f"#!/bin/sh\n{body}\n")
+            (folder / name).chmod(0o755)
+        for purpose in ("run", "test"):
+            with self.subTest(purpose):
+                by_root, roots_calls = install(purpose, 0, folder)
+                self.assertEqual(by_root.returncode, 0, by_root.stderr)
+                printed, calls = install(purpose, 1000, folder)
+                self.assertEqual(printed.returncode, 1, printed.stderr)
+                self.assertEqual(calls, [], "a user's run changed the system")
+                command = re.search(r"^  (sudo .*)$", printed.stderr, re.MULTILINE).group(1)
+                typed = subprocess.run(["sh", "-c", command], capture_output=True, text=True, timeout=60,
+                                       env=dict(os.environ, PATH=f"{folder}:{os.environ['PATH']}",
+                                                KASTRU_CALLS=str(folder / f"typed-{purpose}")))
+                self.assertEqual(typed.returncode, 0, typed.stderr)
+                self.assertEqual((folder / f"typed-{purpose}").read_text().splitlines(), roots_calls)
+                self.assertIn("--no-install-recommends", roots_calls[-1])
 
 
 class Run(unittest.TestCase):

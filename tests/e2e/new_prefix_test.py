@@ -64,15 +64,19 @@ class PlayersPackage(e2e_test.KastruTest):
         made = subprocess.run(
             [ROOT / "scripts" / "make-zip", self.program, "0", folder], capture_output=True, text=True, check=True
         )
-        subprocess.run(["unzip", "-q", made.stdout.split(":", 1)[0], "-d", folder / "Kastru"], check=True)
-        unpacked = folder / "Kastru"
+        package = pathlib.Path(made.stdout.split(":", 1)[0])
+        subprocess.run(["unzip", "-q", package, "-d", folder / "Downloads"], check=True)
+        unpacked = folder / "Downloads" / package.stem
         command = linux_command(unpacked / "README.txt")
         self.assertEqual(linux_command(unpacked / "LIESMICH.txt"), command, "the texts give other commands")
 
         said = self.enterContext(tempfile.TemporaryFile())
+        # kastru.sh in English, whatever this machine's locale.
+        english = {k: v for k, v in os.environ.items() if not k.startswith("LC_")}
         self.process = subprocess.Popen(
             [self.session.script, "run", self.session.directory, "sh", "-c", command],
             cwd=unpacked,
+            env={**english, "LANG": "C.UTF-8"},
             stdin=subprocess.DEVNULL,
             stdout=subprocess.DEVNULL,
             stderr=said,
@@ -89,7 +93,7 @@ class PlayersPackage(e2e_test.KastruTest):
         fits, report = self.text_fit()
         self.assertTrue(fits, report)
         self.assertEqual(self.has_step_value(), not fits_new, f"{said}\nin the new prefix:\n{report_new}")
-        undo = re.search(r"Undo it with\n((?:  .*\n)+)", said)
+        undo = re.search(r"Undo it with:\n((?:  .*\n)+)", said)
         self.assertEqual(undo is not None, not fits_new, said)
         if undo:
             stamp = (self.session.drive_c.parent / ".update-timestamp").read_bytes()
