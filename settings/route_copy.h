@@ -130,8 +130,6 @@ DWORD ChangeThroughCopy(HeldFile &held, const KeyEdit &edit, const Setting &sett
         return kChangedMeanwhile;
     if (error != ERROR_SUCCESS)
         return error;
-    // The rename on the disk before the click is told it is done.
-    FlushFolder(held.Folder());
     // Under Wine a rename through a handle goes by the name the file was opened by, and a Unix
     // process, which no sharing keeps out, may have put something else at that name meanwhile:
     // then that took the file's place, and the old file goes back from its second name.
@@ -145,5 +143,9 @@ DWORD ChangeThroughCopy(HeldFile &held, const KeyEdit &edit, const Setting &sett
         restart.put = Applied(held.bytes, edit);
         return kChangedMeanwhile;
     }
+    // The rename on the disk before the click is told it is done; after the look at the old file,
+    // so that a change another program made in the moment before the rename goes back as soon as
+    // it can, and not a flush later.
+    FlushFolder(held.Folder());
     return ERROR_SUCCESS;
 }
