@@ -77,6 +77,21 @@ DWORD HoldAgain(HeldFile &held)
     return error;
 }
 
+// Why the rename kept being refused as "access denied": where the file cannot be opened for its
+// removal only because another program's handle does not share it (a scanner, an indexer, an
+// editor), that program is the cause, which the player can act on, and not a want of rights.
+DWORD WhyRefused(HeldFile &held, const std::string &path, DWORD error)
+{
+    if (error != ERROR_ACCESS_DENIED || !held.exists)
+        return error;
+    held.file.Close();
+    const Handle probe(::CreateFileA(path.c_str(), DELETE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                     OPEN_EXISTING, 0, nullptr));
+    return !probe && ::GetLastError() == ERROR_SHARING_VIOLATION ? static_cast<DWORD>(ERROR_SHARING_VIOLATION)
+                                                                 : error;
+}
+
 // The name a native rename takes: the NT form of `path`.
 std::wstring NtName(const std::string &path)
 {
@@ -129,7 +144,7 @@ DWORD ChangeThroughCopy(HeldFile &held, const KeyEdit &edit, const Setting &sett
     if (IsTaken(error))
         return kChangedMeanwhile;
     if (error != ERROR_SUCCESS)
-        return error;
+        return WhyRefused(held, realPath, error);
     // Under Wine a rename through a handle goes by the name the file was opened by, and a Unix
     // process, which no sharing keeps out, may have put something else at that name meanwhile:
     // then that took the file's place, and the old file goes back from its second name.

@@ -740,7 +740,9 @@ TEST_F(SettingsWrite, AGameThatKeepsTheFileOpenIsWaitedForAMoment)
     ASSERT_NE(game, INVALID_HANDLE_VALUE);
     const WriteResult refused = WriteSetting(kNosound, 1);
     EXPECT_FALSE(refused);
-    EXPECT_EQ(refused.error, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    // Another program is using the file, which the player can act on; not a want of rights.
+    EXPECT_EQ(refused.error, static_cast<DWORD>(ERROR_SHARING_VIOLATION)) << sys::ErrorText(refused.error);
+    EXPECT_FALSE(refused.wantOfRights);
     EXPECT_EQ(settings_file::Read(), before);
 
     const HANDLE letGo = CreateThread(nullptr, 0, CloseSoon, game, 0, nullptr);
