@@ -110,3 +110,23 @@ bool Holds(HANDLE file, std::initializer_list<std::string_view> parts)
     }
     return part == parts.end();
 }
+
+// Whether the file holds `bytes` at `offset` and is `size` bytes long: read again just before a
+// change in place overwrites them.
+bool HoldsAt(HANDLE file, size_t offset, std::string_view bytes, size_t size)
+{
+    DWORD high = 0;
+    if (::GetFileSize(file, &high) != size || high != 0 ||
+        ::SetFilePointer(file, static_cast<LONG>(offset), nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER)
+        return false;
+    char buffer[4096];
+    for (size_t at = 0; at < bytes.size();) {
+        DWORD got = 0;
+        const DWORD want = static_cast<DWORD>(std::min(sizeof buffer, bytes.size() - at));
+        if (!::ReadFile(file, buffer, want, &got, nullptr) || got == 0 ||
+            std::memcmp(buffer, bytes.data() + at, got) != 0)
+            return false;
+        at += got;
+    }
+    return true;
+}

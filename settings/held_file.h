@@ -28,6 +28,18 @@ struct HeldFile {
 
     const StoredSettings *Carried() const { return known ? &known->stored : nullptr; }
     const Bytes &OnDisk() const { return onDisk ? *onDisk : bytes; }
+    // Whether the bytes that `edit` replaces, and all after them where it changes the length, are
+    // still those the write read, in a file of the length it read: a Linux program, which no
+    // sharing keeps out, may have written the file since.
+    bool StillAsRead(const KeyEdit &edit) const
+    {
+        const size_t end = edit.KeepsLength() ? edit.offset + edit.length : bytes.size();
+        return HoldsAt(file.get(), edit.offset,
+                       std::string_view(bytes).substr(edit.offset, end - edit.offset), bytes.size());
+    }
+    // Whether the settings file's name still leads to the file held: a Linux program may have put
+    // another file there by a rename, which a write that goes on would not reach.
+    bool StillAtTheName() const { return NameReaches(kSettingsPath, facts, Reach::ThroughLinks); }
     // A large file's bytes are let go while the reader parses a proof, and read again afterwards
     // from the file, which no Windows program could write meanwhile. A Linux program could: where
     // the bytes read again are not those let go, the write starts again from them.

@@ -135,6 +135,14 @@ DWORD ChangeThroughCopy(HeldFile &held, const KeyEdit &edit, const Setting &sett
         const HANDLE thread = ::GetCurrentThread();
         const int priority = ::GetThreadPriority(thread);
         ::SetThreadPriority(thread, THREAD_PRIORITY_TIME_CRITICAL);
+        // A Linux program's save since the file was read, in the file itself or as a file renamed
+        // over it, would be replaced unread: the write starts again from it, before the rename
+        // and not after it, so that no one sees the save undone for a moment.
+        if (held.exists && (!Holds(held.file.get(), {held.OnDisk()}) ||
+                            !NameReaches(realPath, held.facts, Reach::ThroughLinks))) {
+            ::SetThreadPriority(thread, priority);
+            return kChangedMeanwhile;
+        }
         held.file.Close();
         const DWORD committed = copy.Commit(ntTarget, realPath, held.exists);
         ::SetThreadPriority(thread, priority);

@@ -10,7 +10,7 @@
 // The change made in the file itself: the changed bytes in one write. A line added at the end that
 // does not go in whole is taken away again. A file of more names changes its length here too,
 // from the edit on.
-DWORD ChangeInPlace(HeldFile &held, const KeyEdit &edit)
+DWORD ChangeHeldFile(HeldFile &held, const KeyEdit &edit)
 {
     const HANDLE file = held.file.get();
     if (!edit.KeepsLength() && !edit.AppendsTo(held.bytes.size())) {
@@ -38,6 +38,18 @@ DWORD ChangeInPlace(HeldFile &held, const KeyEdit &edit)
     // A line added at the end is on the disk at once: until then a crash may leave the file's new
     // length with zeros where the line goes, on a file system that journals no data (NTFS).
     return error == ERROR_SUCCESS ? FlushFile(file) : error;
+}
+
+// The change in place, made only where the file still holds what the write read and the name still
+// leads to it.
+DWORD ChangeInPlace(HeldFile &held, const KeyEdit &edit)
+{
+    // No byte goes into bytes the write has not just compared; where they changed, or the name leads
+    // elsewhere once the bytes are in, the write starts again from what is there.
+    if (!held.StillAsRead(edit))
+        return kChangedMeanwhile;
+    const DWORD error = ChangeHeldFile(held, edit);
+    return error == ERROR_SUCCESS && !held.StillAtTheName() ? kChangedMeanwhile : error;
 }
 
 bool IsWantOfRoom(DWORD error)
@@ -98,6 +110,8 @@ DWORD WriteInPlaceProvedAfter(HeldFile &held, const KeyEdit &edit, const Setting
                               WriteResult &result)
 {
     result.place = kSettingsPath;
+    if (!held.StillAsRead(edit))
+        return kChangedMeanwhile;
     DWORD error = WriteAt(held.file.get(), edit.offset, edit.bytes);
     if (error == ERROR_SUCCESS) {
         ForgetCachedFile(kSettingsPath);

@@ -160,5 +160,6 @@ DWORD WriteWithRestarts(const Setting &setting, int value, WriteResult &result)
     DWORD error = kChangedMeanwhile;
     for (int start = 0; start < kStarts && error == kChangedMeanwhile; ++start)
         error = WriteAttempt(setting, value, result, restart);
-    return error == kChangedMeanwhile ? static_cast<DWORD>(ERROR_LOCK_VIOLATION) : error;
+    // Another program kept changing the file: it is using it, which the player can act on.
+    return error == kChangedMeanwhile ? static_cast<DWORD>(ERROR_SHARING_VIOLATION) : error;
 }

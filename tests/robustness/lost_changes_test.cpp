@@ -273,6 +273,86 @@ TEST_F(LostChanges, FilesTheWriteMadeSwappedForLinksHarmNothing)
         GTEST_SKIP() << "no swap met a write in " << rounds << " writes";
 }
 
+// A Linux editor beside clicks, which no sharing keeps out, saving the file its own way: in place
+// (truncated and written again) or as a new file renamed over it. Each save puts a comment line at
+// the top or takes it out again, so that every offset below it moves, and takes out the trailbug
+// line, so that the next click on it adds the line through a copy. Before each save it checks that
+// the file still holds its last save's comment line; a click that undid it counts as a save lost.
+// No line may be damaged, and no save in place lost to a click that did not read it.
+TEST_F(LostChanges, ALinuxEditorSavingBesideClicksDamagesNoLineAndLosesNoSave)
+{
+    const std::string drive = UnixPath(L"c:\\");
+    ASSERT_FALSE(drive.empty());
+    // A save by a rename in the moment between the write's last look at the name and its own
+    // rename is replaced unread: Wine has no rename that would swap the two and let the write look
+    // again. That moment is too short to count on either way, so those saves are counted, not held
+    // to none.
+    const struct {
+        const char *what;
+        const char *save;
+        bool everySaveKept;
+    } editors[] = {
+        {"saving in place", "cat kastru-editor.tmp > dxerror.ini", true},
+        {"saving by a rename", "mv -f kastru-editor.tmp dxerror.ini", false},
+    };
+    for (const auto &editor : editors) {
+        SCOPED_TRACE(editor.what);
+        settings_file::Write("[DirectX Errors]\r\nlanguage=0\r\nnosound=0\r\n");
+        DeleteFileA("c:\\kastru-editor.stop");
+        // The editor's saves and lost saves, printed once it is told to stop.
+        LinuxCommand running(
+            "cd '" + drive +
+            "' && saves=0 lost=0 mine=0; while [ ! -e kastru-editor.stop ]; do "
+            "has=$(grep -c '^; editor' dxerror.ini); [ \"$has\" = \"$mine\" ] || lost=$((lost + 1)); "
+            "if [ \"$has\" = 0 ]; then { echo '; editor'; grep -v '^trailbug' dxerror.ini; } > "
+            "kastru-editor.tmp; "
+            "mine=1; else grep -v '^; editor' dxerror.ini | grep -v '^trailbug' > kastru-editor.tmp; mine=0; "
+            "fi; " +
+            std::string(editor.save) +
+            "; saves=$((saves + 1)); sleep 0.00$((saves % 5)); done; echo $saves $lost");
+        Random random(Seed());
+        int clicks = 0;
+        int refused = 0;
+        for (; clicks < 300; ++clicks) {
+            const Setting &setting = random.Percent(70) ? kNosound : kTrailbug;
+            if (!WriteSetting(setting, static_cast<int>(random.Below(2))))
+                ++refused;
+        }
+        CloseHandle(
+            CreateFileA("c:\\kastru-editor.stop", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+        long saves = 0;
+        long lost = 0;
+        std::sscanf(running.Output().value_or("").c_str(), "%ld %ld", &saves, &lost);
+        DeleteFileA("c:\\kastru-editor.stop");
+        DeleteFileA("c:\\kastru-editor.tmp");
+        // Every line is one that the editor or a click writes, whole.
+        const std::string text = settings_file::Read().value_or("");
+        int damaged = 0;
+        size_t at = 0;
+        while (at < text.size()) {
+            size_t end = text.find('\n', at);
+            end = end == std::string::npos ? text.size() : end;
+            std::string line = text.substr(at, end - at);
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            const char *const whole[] = {"; editor",  "[DirectX Errors]", "language=0", "nosound=0",
+                                         "nosound=1", "trailbug=0",       "trailbug=1"};
+            if (std::find(std::begin(whole), std::end(whole), line) == std::end(whole)) {
+                ++damaged;
+                ADD_FAILURE() << "a damaged line: \"" << line << "\"";
+            }
+            at = end + 1;
+        }
+        std::printf("%s: %d clicks (%d refused) beside %ld saves: %d lines damaged, %ld saves lost\n",
+                    editor.what, clicks, refused, saves, damaged, lost);
+        EXPECT_EQ(damaged, 0);
+        if (editor.everySaveKept) {
+            EXPECT_EQ(lost, 0);
+        }
+        EXPECT_GT(saves, 0) << "the editor did not save";
+    }
+}
+
 // The files that writes ended in the middle can leave, under the fixed names a write gives them.
 int Leftovers(std::string *names = nullptr)
 {
