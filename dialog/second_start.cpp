@@ -2,8 +2,6 @@
 
 #include "resources/resource.h"
 
-#include <initializer_list>
-
 namespace {
 
 constexpr char kRunningMutex[] = "Kastru configuration dialog";
@@ -24,16 +22,24 @@ bool BringRunningToFront()
             continue;
         // Under Wine a window manager may have minimised the dialog without Windows knowing (Wine
         // follows it only for windows with a minimise box), and Wine's X11 driver asks the window
-        // manager to show and activate a window only as it maps one: the dialog, and the question
-        // or report it shows, are hidden and shown again. A minimise would do it too, but a
-        // window that is minimised under Wine loses its focus unsaved, and the dialog manager puts
-        // it on the first control; hidden, the window saves it as it is deactivated and gets it
-        // back as it is activated. Neither call activates a window, which would take the focus from
-        // the question or report, if one is open: that is what comes to the front.
+        // manager to show and activate a window only as it maps one: the dialog is unmapped and
+        // mapped again. No call here activates a window, which would take the focus from the
+        // question or report, if one is open: that is what comes to the front.
         const HWND front = ::GetLastActivePopup(window);
-        for (const HWND shown : {window, front}) {
-            ::ShowWindow(shown, SW_HIDE);
-            ::ShowWindow(shown, SW_SHOWNA);
+        if (front == window) {
+            // Hidden, the dialog saves its focus as it is deactivated and gets it back as it is
+            // activated; a window minimised under Wine loses its focus unsaved, and the dialog
+            // manager would put it on the first control.
+            ::ShowWindow(window, SW_HIDE);
+            ::ShowWindow(window, SW_SHOWNA);
+        } else {
+            // With a question open the focus is the question's. Wine 10 under a window manager
+            // activates the question only where its dialog comes back from a minimise, which the
+            // window manager makes in its own time: a restore that came first would be lost, so it
+            // is given a moment.
+            ::ShowWindow(window, SW_SHOWMINNOACTIVE);
+            ::Sleep(100);
+            ::ShowWindow(window, SW_SHOWNOACTIVATE);
         }
         ::SetForegroundWindow(front);
         return true;
