@@ -60,9 +60,9 @@ DWORD MakeCopy(MadeFile &copy, HeldFile &held, const KeyEdit &edit, const Settin
     return error;
 }
 
-// Holds the file against writers again before another try of the rename, and checks that it holds
-// what the write read; kChangedMeanwhile where another program changed it, or made one where there
-// was none.
+// Holds the file against writers again before another try of the rename; kChangedMeanwhile where
+// another program took it away, or made one where there was none. Whether it still holds what the
+// write read is the look before the rename's.
 DWORD HoldAgain(HeldFile &held)
 {
     if (held.file)
@@ -72,7 +72,7 @@ DWORD HoldAgain(HeldFile &held)
                    ? kChangedMeanwhile
                    : static_cast<DWORD>(ERROR_SUCCESS);
     const DWORD error = OpenHeld(held);
-    if (error == ERROR_FILE_NOT_FOUND || (error == ERROR_SUCCESS && !Holds(held.file.get(), {held.OnDisk()})))
+    if (error == ERROR_FILE_NOT_FOUND)
         return kChangedMeanwhile;
     return error;
 }

@@ -117,7 +117,7 @@ DWORD WriteInPlaceProvedAfter(HeldFile &held, const KeyEdit &edit, const Setting
         ForgetCachedFile(kSettingsPath);
         error = Prove(kSettingsPath, setting, value, held.Carried(), result.stored);
         // What the reader opened by the name was the file held only if the name still leads there.
-        if (error == ERROR_SUCCESS && !NameReaches(kSettingsPath, held.facts, Reach::ThroughLinks))
+        if (error == ERROR_SUCCESS && !held.StillAtTheName())
             error = ERROR_FILE_INVALID;
     }
     if (error != ERROR_SUCCESS) {
