@@ -71,7 +71,8 @@ public:
     bool Arrived(const std::string &target) const { return NameReaches(target, facts_, Reach::Directly); }
     // Readies the copy to take a file's place: opened again through a handle that keeps writers
     // out, checked to be this file and to hold `parts` still, so that what takes the place is what
-    // was proved.
+    // was proved. kChangedMeanwhile where another process (a Linux one, which no sharing keeps out)
+    // put something else at its name or wrote it: the write starts again.
     DWORD Prepare(std::initializer_list<std::string_view> parts)
     {
         if (!Native::Get().Present())
@@ -79,8 +80,8 @@ public:
         const DWORD error = OpenMade(name_.path, &facts_, nullptr, DELETE | SYNCHRONIZE | GENERIC_READ,
                                      FILE_SHARE_READ, moving_);
         if (error != ERROR_SUCCESS)
-            return error == ERROR_FILE_EXISTS ? static_cast<DWORD>(ERROR_FILE_NOT_FOUND) : error;
-        return Holds(moving_.get(), parts) ? static_cast<DWORD>(ERROR_SUCCESS) : ERROR_FILE_INVALID;
+            return error == ERROR_FILE_EXISTS || error == ERROR_FILE_NOT_FOUND ? kChangedMeanwhile : error;
+        return Holds(moving_.get(), parts) ? static_cast<DWORD>(ERROR_SUCCESS) : kChangedMeanwhile;
     }
     // Takes `target`'s place in one step, with nothing but the rename itself: the moment between
     // letting go of the target and this is as short as the platform makes it.

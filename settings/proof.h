@@ -63,12 +63,14 @@ DWORD ProveIn(MadeFile &proof, const Edited &edited, const Setting &setting, int
     FILETIME dated{};
     if (error == ERROR_SUCCESS && NextProofDate(dated))
         ::SetFileTime(proof.handle(), nullptr, nullptr, &dated);
-    if (error == ERROR_SUCCESS)
+    if (error == ERROR_SUCCESS) {
         error = Prove(proof.path().c_str(), setting, value, carried, stored);
-    // The reader opened the file by its name: what it read counts only if the name still leads to
-    // this file, which no other process could then have taken away.
-    if ((error == ERROR_SUCCESS || error == kErrorFileForm) && !proof.StillAtItsName())
-        error = ERROR_FILE_INVALID;
+        // The reader opened the file by its name: what it found there counts only if the name still
+        // leads to this file. A Linux process, which no sharing keeps out, may have put another
+        // there: the write starts again.
+        if (!proof.StillAtItsName())
+            error = kChangedMeanwhile;
+    }
     return error;
 }
 

@@ -29,6 +29,19 @@ bool OldFileKept(MadeFile &old, const HeldFile &held, Bytes &changed)
     return ReadWhole(old.handle(), changed) != ERROR_SUCCESS;
 }
 
+// The copy with the old file's attributes, on the disk before it takes the file's place, so that a
+// crash after the rename finds all of it; closed.
+DWORD FinishCopy(MadeFile &copy, const HeldFile &held)
+{
+    DWORD error = ERROR_SUCCESS;
+    if (held.exists && (held.attributes & ~FILE_ATTRIBUTE_NORMAL))
+        error = SetAttributes(copy.handle(), copy.path().c_str(), held.attributes);
+    if (error == ERROR_SUCCESS)
+        error = FlushFile(copy.handle());
+    copy.Close();
+    return error;
+}
+
 // The copy of the new bytes, proved where no state proved before holds them, on the disk before it
 // replaces a file, with the old file's rights and attributes.
 DWORD MakeCopy(MadeFile &copy, HeldFile &held, const KeyEdit &edit, const Setting &setting, int value,
@@ -49,15 +62,35 @@ DWORD MakeCopy(MadeFile &copy, HeldFile &held, const KeyEdit &edit, const Settin
         return error;
     if (!held.proven)
         DateNow(copy.handle());
-    // The copy carries the old file's attributes into its place.
-    if (held.exists && (held.attributes & ~FILE_ATTRIBUTE_NORMAL))
-        error = SetAttributes(copy.handle(), copy.path().c_str(), held.attributes);
-    // On the disk, with its date and attributes, before it takes the file's place, so that a crash
-    // after the rename finds all of it.
-    if (error == ERROR_SUCCESS)
-        error = FlushFile(copy.handle());
-    copy.Close();
-    return error;
+    return FinishCopy(copy, held);
+}
+
+// Under Wine a rename through a handle goes by the name the file was opened by, and a Unix process,
+// which no sharing keeps out, may have put a link to another file at that name in the moment before
+// the rename: then that took the file's place. A new copy of the same bytes, checked as the first
+// one was, takes the place back by a rename, which replaces a link itself and never what it leads
+// to. The old file's rights are not carried: Wine shows none that could be (KeepRights).
+DWORD TakeThePlaceBack(HeldFile &held, const Edited &edited, const std::wstring &ntTarget,
+                       const std::string &realPath)
+{
+    for (size_t tries = 0; tries < kNamesOfAKind; ++tries) {
+        MadeFile again;
+        DWORD error = again.Create(held.Folder(), kCopyName);
+        if (error == ERROR_SUCCESS)
+            error = WriteEdited(again.handle(), edited);
+        if (error == ERROR_SUCCESS)
+            error = FinishCopy(again, held);
+        if (error == ERROR_SUCCESS)
+            error = again.Prepare({edited.head, edited.bytes, edited.tail});
+        if (error == ERROR_SUCCESS)
+            error = again.Commit(ntTarget, realPath, true);
+        if (error != ERROR_SUCCESS && error != kChangedMeanwhile)
+            return error;
+        if (error == ERROR_SUCCESS && again.Arrived(realPath))
+            return ERROR_SUCCESS;
+    }
+    // Another process kept putting files in the copies' places.
+    return ERROR_SHARING_VIOLATION;
 }
 
 // Holds the file against writers again before another try of the rename; kChangedMeanwhile where
@@ -153,15 +186,9 @@ DWORD ChangeThroughCopy(HeldFile &held, const KeyEdit &edit, const Setting &sett
         return kChangedMeanwhile;
     if (error != ERROR_SUCCESS)
         return WhyRefused(held, realPath, error);
-    // Under Wine a rename through a handle goes by the name the file was opened by, and a Unix
-    // process, which no sharing keeps out, may have put something else at that name meanwhile:
-    // then that took the file's place, and the old file goes back from its second name.
-    if (!copy.Arrived(realPath)) {
-        if (held.exists && old.Prepare({held.OnDisk()}) == ERROR_SUCCESS &&
-            old.Commit(ntTarget, realPath, true) == ERROR_SUCCESS)
-            FlushFolder(held.Folder());
-        return ERROR_FILE_INVALID;
-    }
+    if (!copy.Arrived(realPath))
+        if (const DWORD back = TakeThePlaceBack(held, edited, ntTarget, realPath); back != ERROR_SUCCESS)
+            return back;
     if (held.exists && !OldFileKept(old, held, restart.old)) {
         restart.put = Applied(held.bytes, edit);
         return kChangedMeanwhile;

@@ -80,7 +80,7 @@ DWORD ProveInPlaceChange(HeldFile &held, const KeyEdit &edit, const Setting &set
             }
         }
         result.place = place;
-        if (error == ERROR_SUCCESS || error == kErrorFileForm)
+        if (error == ERROR_SUCCESS || error == kErrorFileForm || error == kChangedMeanwhile)
             return error;
     }
     noRoom = IsWantOfRoom(error);

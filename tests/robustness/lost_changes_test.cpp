@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -189,7 +190,7 @@ TEST_F(LostChanges, AGameSavingBesideFirstAndLaterClicksLosesNothing)
 
 // A process that, at seeded moments, moves the files a write makes (its copy beside the file, the
 // proof in %TEMP%) away and puts links to someone else's files at their names: the write goes on or
-// fails, truly, and what the links lead to stays as it was.
+// fails, truly, and what the links lead to stays as it was, in bytes and mode.
 TEST_F(LostChanges, FilesTheWriteMadeSwappedForLinksHarmNothing)
 {
     const std::string drive = UnixPath(L"c:\\");
@@ -211,8 +212,9 @@ TEST_F(LostChanges, FilesTheWriteMadeSwappedForLinksHarmNothing)
         std::sscanf(output.value_or("").c_str(), "%ld", &count);
         return count;
     };
+    // Two of them read-only, whose mode a write that set its copy's attributes by name would change.
     counted(shell("swaps=0; mkdir -p '" + victims + "'; for n in 0 1 2 3; do printf theirs > '" + victims +
-                  "'/victim$n; done"));
+                  "'/victim$n; done; chmod 444 '" + victims + "'/victim0 '" + victims + "'/victim1"));
     std::string names;
     for (int n = 0; n < made_files::kNumbers; ++n) {
         for (const made_files::Kind kind : made_files::kKinds)
@@ -251,26 +253,126 @@ TEST_F(LostChanges, FilesTheWriteMadeSwappedForLinksHarmNothing)
                           << ", the file holds " << stored;
         }
         saved += result ? 1 : 0;
-        // A link that a swap got into the file's place, which only a Unix process can (see below),
-        // goes before the test writes the file again, through it.
+        // A link that a swap got into the file's place (which none should) goes before the test
+        // writes the file again, through it.
         linksInPlace += counted(shell("swaps=0; [ -L '" + drive + "/dxerror.ini' ] && rm -f '" + drive +
                                       "/dxerror.ini' && swaps=1; for f in" + names +
                                       "; do rm -f $f.moved; [ -L $f ] && rm -f $f; done"));
     }
-    const long harmed = counted(shell("swaps=0; for n in 0 1 2 3; do grep -qx theirs '" + victims +
-                                      "'/victim$n || swaps=$((swaps + 1)); done"));
+    const long harmed = counted(shell("swaps=0; cd '" + victims +
+                                      "'; for n in 0 1 2 3; do mode=644; "
+                                      "[ $n -lt 2 ] && mode=444; { grep -qx theirs victim$n && "
+                                      "[ $(stat -c %a victim$n) = $mode ]; } || swaps=$((swaps + 1)); done"));
     // Under Wine a rename goes by the name a file was opened by, and a Unix process is kept out by no
     // sharing: a swap between the write's last check and its rename puts the link in the file's
-    // place. The write then reports the failure and puts the old file back from its second name,
-    // unless that was swapped too.
+    // place, and the write then puts a new copy there in its stead (as the test below shows at that
+    // very moment).
     std::printf("%d writes (%d saved) while their files were swapped for links %ld times: %ld of 4 victims "
                 "harmed, %d false reports, %ld links left in the file's place\n",
                 rounds, saved, swaps, harmed, falseReports, linksInPlace);
     EXPECT_EQ(harmed, 0);
     EXPECT_EQ(falseReports, 0);
+    EXPECT_EQ(linksInPlace, 0);
     counted(shell("swaps=0; rm -rf '" + victims + "'"));
     if (swaps == 0)
         GTEST_SKIP() << "no swap met a write in " << rounds << " writes";
+}
+
+// A Linux process that puts a link to someone else's file in the place of the write's copy at the
+// moments the write touches it (swap_before_rename.py): just after the write made it, which it then
+// writes, proves by its name and gives the old file's attributes; and at its last look before the
+// rename, there also in the place of the old file's second name. The settings file's name never
+// becomes a name of that file, that file keeps its bytes and its mode (read-only or not), and each
+// click is saved.
+TEST_F(LostChanges, LinksPutAtTheWritesNamesAsItTouchesThemChangeNoOneElsesFile)
+{
+    const char *script = std::getenv("KASTRU_SWAP_SCRIPT");
+    ASSERT_TRUE(script) << "KASTRU_SWAP_SCRIPT names swap_before_rename.py";
+    const std::string drive = UnixPath(L"c:\\");
+    ASSERT_FALSE(drive.empty());
+    const std::string victim = drive + "/kastru-victim";
+    const char *ready = "c:\\kastru-swap.ready";
+    const struct {
+        const char *what;
+        const char *kind;
+        const char *moment;
+        const char *names;
+    } attacks[] = {
+        {"a symbolic link at the copy's name as it is made", "symbolic", "made", "copy"},
+        {"a hard link at the copy's name before the rename", "hard", "last-look", "copy"},
+        {"hard links at the copy's name and the old file's second name before the rename", "hard",
+         "last-look", "copy+old"},
+        {"a symbolic link at the copy's name before the rename", "symbolic", "last-look", "copy"},
+        {"symbolic links at the copy's name and the old file's second name before the rename", "symbolic",
+         "last-look", "copy+old"},
+    };
+    Random random(Seed());
+    for (const auto &attack : attacks) {
+        SCOPED_TRACE(attack.what);
+        constexpr int kRounds = 10;
+        long swapped = 0;
+        int inThePlace = 0;
+        int harmed = 0;
+        int falseReports = 0;
+        int saved = 0;
+        for (int round = 0; round < kRounds; ++round) {
+            const char *mode = random.Percent(50) ? "444" : "644";
+            LinuxOutput("printf theirs > '" + victim + "'; chmod " + mode + " '" + victim + "'");
+            // Large enough that the write's last look at the copy takes a moment; without the line
+            // the click adds, so that it goes through a copy.
+            settings_file::Write("[DirectX Errors]\r\nlanguage=0\r\n[Game]\r\n" +
+                                 std::string(100000 + random.Below(300000), ';') + "\r\n");
+            const int value = static_cast<int>(random.Below(2));
+            const int before = StoredNosound();
+            DeleteFileA(ready);
+            LinuxCommand attacker(std::string("python3 '") + script + "' '" + drive + "' '" + victim + "' " +
+                                  attack.kind + " " + attack.moment + " " + attack.names + " 3 '" + drive +
+                                  "/kastru-swap.ready'");
+            for (int waited = 0; waited < 1000 && GetFileAttributesA(ready) == INVALID_FILE_ATTRIBUTES;
+                 ++waited)
+                Sleep(5);
+            ASSERT_NE(GetFileAttributesA(ready), INVALID_FILE_ATTRIBUTES)
+                << "the swapping process did not start";
+            const WriteResult result = WriteSetting(kNosound, value);
+            long swaps = 0;
+            std::sscanf(attacker.Output().value_or("").c_str(), "%ld", &swaps);
+            swapped += swaps;
+            saved += result ? 1 : 0;
+            // A name of the victim in the file's place is taken out before anything reads it.
+            const std::string found =
+                LinuxOutput("cd '" + drive +
+                            "'; [ dxerror.ini -ef kastru-victim ] && rm -f dxerror.ini && echo place; "
+                            "now=$(cat kastru-victim)$(stat -c %a kastru-victim); [ $now = theirs" +
+                            mode +
+                            " ] || echo harmed; "
+                            "for f in dxerror.?.new dxerror.?.old; do { [ -L $f ] || [ $f -ef kastru-victim "
+                            "]; } && rm -f $f; "
+                            "done; rm -f kastru-swap.ready");
+            if (found.find("place") != std::string::npos) {
+                ++inThePlace;
+                ADD_FAILURE() << "round " << round << ": c:\\dxerror.ini became a name of the victim";
+                continue;
+            }
+            if (found.find("harmed") != std::string::npos) {
+                ++harmed;
+                ADD_FAILURE() << "round " << round << ": the victim changed";
+            }
+            const int stored = StoredNosound();
+            if (result ? stored != value : stored != before) {
+                ++falseReports;
+                ADD_FAILURE() << "round " << round << ": "
+                              << (result ? L"saved" : sys::ErrorText(result.error)) << ", the file holds "
+                              << stored;
+            }
+        }
+        std::printf("%s: %d clicks (%d saved), %ld names swapped: %d times a name of the victim in the "
+                    "file's place, %d victims harmed, %d false reports\n",
+                    attack.what, kRounds, saved, swapped, inThePlace, harmed, falseReports);
+        EXPECT_GT(swapped, 0) << "no swap met a write";
+        // The process swaps once; the write that met it starts again and is saved.
+        EXPECT_EQ(saved, kRounds);
+    }
+    LinuxOutput("rm -f '" + victim + "'");
 }
 
 // A Linux editor beside clicks, which no sharing keeps out, saving the file its own way: in place
