@@ -79,6 +79,18 @@ DWORD OpenHeld(HeldFile &held)
     });
 }
 
+// Why the platform gives the name no attributes, where something stands there: under Wine a FIFO
+// or a device that a Linux program made, which is no file to read or write. That is said as "the
+// system cannot open the file", not as the invalid parameter that Wine reports.
+DWORD WhyNoAttributes(DWORD error)
+{
+    // Opened as OpenHeld opens the file: for reading and writing, which a FIFO does not wait at.
+    const Handle look(::CreateFileA(kSettingsPath, GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+    return look && ::GetFileType(look.get()) != FILE_TYPE_DISK ? static_cast<DWORD>(ERROR_OPEN_FAILED)
+                                                               : error;
+}
+
 // Opens the settings file for a write, held, or finds that there is none (`exists` false); reads
 // nothing of it.
 DWORD OpenSettingsFile(HeldFile &held, WriteResult &result)
@@ -86,7 +98,7 @@ DWORD OpenSettingsFile(HeldFile &held, WriteResult &result)
     held.attributes = ::GetFileAttributesA(kSettingsPath);
     if (held.attributes == INVALID_FILE_ATTRIBUTES)
         return ::GetLastError() == ERROR_FILE_NOT_FOUND ? static_cast<DWORD>(ERROR_SUCCESS)
-                                                        : ::GetLastError();
+                                                        : WhyNoAttributes(::GetLastError());
     // Under Wine a program with root's rights could write a read-only file; Windows refuses, and
     // so does this program: the player made it read-only to keep it as it is.
     if (held.attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))

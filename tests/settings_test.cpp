@@ -93,6 +93,15 @@ TEST_F(SettingsWrite, AFailedWriteSaysWhyAndLeavesTheFileAsItWas)
     SetFileAttributesA(settings_file::kPath, FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(settings_file::Read(), before);
 
+    // A FIFO that a Linux program made at the name, which is no file: the system cannot open it,
+    // which is what the player is told, and it stays.
+    settings_file::Clear();
+    const std::string fifo = UnixPath(L"c:\\") + "/dxerror.ini";
+    ASSERT_EQ(LinuxOutput("mkfifo '" + fifo + "' && [ -p '" + fifo + "' ] && echo made"), "made");
+    result = WriteSetting(kNosound, 1);
+    EXPECT_EQ(result.error, static_cast<DWORD>(ERROR_OPEN_FAILED));
+    EXPECT_EQ(LinuxOutput("[ -p '" + fifo + "' ] && echo kept; rm -f '" + fifo + "'"), "kept");
+
     // The file held open by a handle that shares nothing.
     settings_file::Write(before);
     {
