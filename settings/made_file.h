@@ -84,19 +84,35 @@ public:
         return Holds(moving_.get(), parts) ? static_cast<DWORD>(ERROR_SUCCESS) : kChangedMeanwhile;
     }
     // Takes `target`'s place in one step, with nothing but the rename itself: the moment between
-    // letting go of the target and this is as short as the platform makes it.
-    DWORD Commit(const std::wstring &ntTarget, const std::string &target, bool replace)
+    // letting go of the target and this is as short as the platform makes it. `overReadOnly`
+    // replaces also what is marked read-only there (Windows 10 1809 and later, and Wine 10, which
+    // else refuse it; Wine 8 and older Windows refuse the flag and replace it anyway or refuse).
+    DWORD Commit(const std::wstring &ntTarget, const std::string &target, bool replace,
+                 bool overReadOnly = false)
     {
         const Native &native = Native::Get();
         if (!native.Present())
             return MoveByName(target, replace);
         std::string information(sizeof(FILE_RENAME_INFORMATION) + 2 * ntTarget.size(), '\0');
         auto *rename = reinterpret_cast<FILE_RENAME_INFORMATION *>(information.data());
-        rename->ReplaceIfExists = replace;
         rename->FileNameLength = static_cast<ULONG>(2 * ntTarget.size());
         std::memcpy(rename->FileName, ntTarget.data(), 2 * ntTarget.size());
-        const DWORD error = native.Set(moving_.get(), information.data(),
-                                       static_cast<ULONG>(information.size()), kFileRenameInformation);
+        DWORD error = ERROR_INVALID_FUNCTION;
+        if (overReadOnly) {
+            // The extended form's flags stand where the plain form has its one BOOLEAN.
+            constexpr ULONG kReplaceIfExists = 0x1;
+            constexpr ULONG kIgnoreReadOnly = 0x40;
+            const ULONG flags = (replace ? kReplaceIfExists : 0) | kIgnoreReadOnly;
+            std::memcpy(information.data(), &flags, sizeof flags);
+            error = native.Set(moving_.get(), information.data(), static_cast<ULONG>(information.size()),
+                               kFileRenameInformationEx);
+            std::memset(information.data(), 0, sizeof flags);
+        }
+        if (error == ERROR_INVALID_FUNCTION || error == ERROR_INVALID_PARAMETER) {
+            rename->ReplaceIfExists = replace;
+            error = native.Set(moving_.get(), information.data(), static_cast<ULONG>(information.size()),
+                               kFileRenameInformation);
+        }
         moving_.Close();
         if (error == ERROR_SUCCESS)
             name_.path.clear();

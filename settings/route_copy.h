@@ -69,7 +69,9 @@ DWORD MakeCopy(MadeFile &copy, HeldFile &held, const KeyEdit &edit, const Settin
 // which no sharing keeps out, may have put a link to another file at that name in the moment before
 // the rename: then that took the file's place. A new copy of the same bytes, checked as the first
 // one was, takes the place back by a rename, which replaces a link itself and never what it leads
-// to. The old file's rights are not carried: Wine shows none that could be (KeepRights).
+// to, also where that is marked read-only (Wine 10 else refuses): nothing of it changes, and what
+// stands at the name is known by then not to be the write's copy but another program's link. The
+// old file's rights are not carried: Wine shows none that could be (KeepRights).
 DWORD TakeThePlaceBack(HeldFile &held, const Edited &edited, const std::wstring &ntTarget,
                        const std::string &realPath)
 {
@@ -83,7 +85,7 @@ DWORD TakeThePlaceBack(HeldFile &held, const Edited &edited, const std::wstring 
         if (error == ERROR_SUCCESS)
             error = again.Prepare({edited.head, edited.bytes, edited.tail});
         if (error == ERROR_SUCCESS)
-            error = again.Commit(ntTarget, realPath, true);
+            error = again.Commit(ntTarget, realPath, true, true);
         if (error != ERROR_SUCCESS && error != kChangedMeanwhile)
             return error;
         if (error == ERROR_SUCCESS && again.Arrived(realPath))

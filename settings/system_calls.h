@@ -65,6 +65,7 @@ struct Native {
 };
 constexpr int kFileBasicInformation = 4;
 constexpr int kFileRenameInformation = 10;
+constexpr int kFileRenameInformationEx = 65;
 constexpr int kFileDispositionInformation = 13;
 
 // Sets a file's attributes through a handle open for writing, which no link or swap of its name can

@@ -350,7 +350,9 @@ TEST_F(LostChanges, LinksPutAtTheWritesNamesAsItTouchesThemChangeNoOneElsesFile)
                             "done; rm -f kastru-swap.ready");
             if (found.find("place") != std::string::npos) {
                 ++inThePlace;
-                ADD_FAILURE() << "round " << round << ": c:\\dxerror.ini became a name of the victim";
+                ADD_FAILURE() << "round " << round << ": c:\\dxerror.ini became a name of the victim ("
+                              << mode << "); the click: "
+                              << (result ? L"saved" : sys::ErrorText(result.error));
                 continue;
             }
             if (found.find("harmed") != std::string::npos) {
