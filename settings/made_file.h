@@ -108,6 +108,8 @@ public:
                                kFileRenameInformationEx);
             std::memset(information.data(), 0, sizeof flags);
         }
+        // The plain form where the extended one was not asked for, or is not known (Wine 8, and
+        // Windows before 10 1809).
         if (error == ERROR_INVALID_FUNCTION || error == ERROR_INVALID_PARAMETER) {
             rename->ReplaceIfExists = replace;
             error = native.Set(moving_.get(), information.data(), static_cast<ULONG>(information.size()),
